@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+
+#include "renderer/mirror_config.h"
+#include "renderer/scene.h"
+
+constexpr int kMirrorConfigCount = 7;
+
+// The kaleidoscope engine: view set-up, clock, the wedge table and the per-frame sequence
+// that records the scene's wedge once and replays it mirrored round the centre.
+class Renderer {
+public:
+    // The factory makes the scene at set-up; the program passes createScene.
+    explicit Renderer(SceneFactory sceneFactory);
+
+    void setUp(int width, int height);
+    void renderFrame(bool useMirrors);
+    void tearDown();
+
+    void requestMirrorChange(bool animate);
+    const MirrorConfig* chooseFrameConfig();
+
+    // Reads no renderer state: fills config from an angle in degrees.
+    static void buildMirrorConfig(MirrorConfig& config, float angle);
+    void compileWedgeList(const MirrorConfig& config);
+    void composeKaleidoscope(const MirrorConfig& config);
+
+    MirrorConfig configs[kMirrorConfigCount];
+    std::unique_ptr<Scene> scene;
+    int width = 0;
+    int height = 0;
+    MirrorConfig* currentConfig = nullptr;
+    bool mirrorsOn = true;
+    // Seconds since the clock started, in whole milliseconds. A double rather than a float,
+    // so that it still counts single milliseconds after weeks of uptime.
+    double now = 0.0;
+
+private:
+    void tickClock();
+
+    SceneFactory makeScene;
+};

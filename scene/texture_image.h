@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+
+// An image and the OpenGL texture made from it.
+struct TextureImage {
+    unsigned char* pixels = nullptr;  // owned; empty before the load and after the upload
+    std::int32_t bits = 0;            // bits per pixel of pixels
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::uint32_t textureName = 0;  // 0 until the upload
+};

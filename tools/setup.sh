@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Installs everything the build, the tests and the saver need on a Debian 12 machine, and
+# cross-builds libjpeg-turbo for the Windows target from Debian's own source package.
+# Safe to run again: installed packages and a finished cross build are left as they are.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+cache=${VORLANE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vorlane}
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+
+packages=(
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev lld
+  libgl1-mesa-dev libglu1-mesa-dev libosmesa6-dev libx11-dev mesa-utils
+  googletest libgtest-dev libbenchmark-dev libjpeg62-turbo-dev
+  g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 binutils-mingw-w64-x86-64 nasm dpkg-dev
+  wine64 xvfb xauth xdotool x11-utils imagemagick
+  python3 python3-pil fonts-dejavu-core valgrind hyperfine clang-format
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+# apt-get source needs a deb-src entry: the machine's own Debian stanzas, as source stanzas.
+src_list=/etc/apt/sources.list.d/vorlane-deb-src.sources
+need_update=0
+if [ ! -f "$src_list" ] && ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  tmp=$(mktemp)
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    grep -q 'debian-archive-keyring' "$f" || continue
+    sed -e 's/^Types:.*/Types: deb-src/' "$f" >>"$tmp"
+    echo >>"$tmp"
+  done
+  if [ -f /etc/apt/sources.list ]; then
+    grep -E '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' >"${tmp}.list" || true
+    [ -s "${tmp}.list" ] && $sudo cp "${tmp}.list" /etc/apt/sources.list.d/vorlane-deb-src.list
+    rm -f "${tmp}.list"
+  fi
+  [ -s "$tmp" ] && $sudo cp "$tmp" "$src_list"
+  rm -f "$tmp"
+  need_update=1
+fi
+
+jpeg_prefix=$cache/libjpeg-turbo-mingw64
+if [ ${#missing[@]} -gt 0 ] || [ $need_update -eq 1 ] || [ ! -f "$jpeg_prefix/.done" ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -q
+fi
+if [ ${#missing[@]} -gt 0 ]; then
+  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+if [ ! -f "$jpeg_prefix/.done" ]; then
+  work=$cache/libjpeg-turbo-src
+  rm -rf "$work" && mkdir -p "$work"
+  (cd "$work" && apt-get source -q --download-only libjpeg-turbo >/dev/null && dpkg-source -x --no-check ./*.dsc src >/dev/null)
+  cmake -S "$work/src" -B "$work/build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$jpeg_prefix" \
+    -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_JPEG8=OFF \
+    -DWITH_JPEG7=OFF -DREQUIRE_SIMD=OFF >"$work/configure.log"
+  cmake --build "$work/build" >"$work/build.log"
+  cmake --install "$work/build" >"$work/install.log"
+  grep -q 'JPEG_LIB_VERSION  *62' "$jpeg_prefix/include/jconfig.h"
+  touch "$jpeg_prefix/.done"
+  rm -rf "$work"
+fi
+echo "setup: ready (libjpeg-turbo for mingw-w64 in $jpeg_prefix)"
