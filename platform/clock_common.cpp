@@ -9,7 +9,9 @@ namespace {
 const ClockSource* installedSource = nullptr;
 }
 
-void setClockSource(const ClockSource* source) { installedSource = source; }
+void setClockSource(const ClockSource* source) {
+    installedSource = source;
+}
 
 std::int64_t clockCounter() {
     return installedSource ? installedSource->counter() : systemClockCounter();

@@ -12,6 +12,8 @@ std::int64_t systemClockCounter() {
     return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
-std::int64_t systemClockFrequency() { return 1000000; }
+std::int64_t systemClockFrequency() {
+    return 1000000;
+}
 
 }  // namespace platform

@@ -9,7 +9,9 @@ std::uint32_t state = 1;
 RandomSource installedSource = nullptr;
 }  // namespace
 
-void seedRandom(unsigned int seed) { state = seed; }
+void seedRandom(unsigned int seed) {
+    state = seed;
+}
 
 // The Microsoft C library's generator: the same multiplier, increment and 15-bit output.
 int nextRandom() {
@@ -18,6 +20,8 @@ int nextRandom() {
     return static_cast<int>((state >> 16) & 0x7fffu);
 }
 
-void setRandomSource(RandomSource source) { installedSource = source; }
+void setRandomSource(RandomSource source) {
+    installedSource = source;
+}
 
 }  // namespace platform

@@ -11,4 +11,6 @@ double randomUnit() {
     return static_cast<double>(platform::nextRandom()) * static_cast<double>(kRandomScale);
 }
 
-int randomBelow(int n) { return static_cast<int>(randomUnit() * static_cast<double>(n)); }
+int randomBelow(int n) {
+    return static_cast<int>(randomUnit() * static_cast<double>(n));
+}

@@ -21,8 +21,7 @@ bool GlTestContext::create(int width, int height) {
     impl_->context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
     if (!impl_->context) return false;
     impl_->buffer.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4u, 0);
-    if (!OSMesaMakeCurrent(impl_->context, impl_->buffer.data(), GL_UNSIGNED_BYTE, width,
-                           height)) {
+    if (!OSMesaMakeCurrent(impl_->context, impl_->buffer.data(), GL_UNSIGNED_BYTE, width, height)) {
         return false;
     }
     width_ = width;

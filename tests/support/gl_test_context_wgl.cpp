@@ -1,4 +1,5 @@
 #include "renderer/gl.h"
+
 #include "tests/support/gl_test_context.h"
 
 namespace {
@@ -34,9 +35,9 @@ bool GlTestContext::create(int width, int height) {
     RegisterClassA(&windowClass);  // fails harmlessly when a previous context registered it
 
     // A visible popup: Wine gives an unmapped window no drawable to render into.
-    impl_->window = CreateWindowExA(WS_EX_TOOLWINDOW, "VorlaneGlTest", "GlTest",
-                                    WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr,
-                                    instance, nullptr);
+    impl_->window =
+        CreateWindowExA(WS_EX_TOOLWINDOW, "VorlaneGlTest", "GlTest", WS_POPUP | WS_VISIBLE, 0, 0,
+                        width, height, nullptr, nullptr, instance, nullptr);
     if (!impl_->window) return false;
     impl_->deviceContext = GetDC(impl_->window);
 
