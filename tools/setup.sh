@@ -15,7 +15,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev libjpeg62-turbo-dev
   g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 binutils-mingw-w64-x86-64 nasm dpkg-dev
   wine64 xvfb xauth xdotool x11-utils imagemagick
-  python3 python3-pil fonts-dejavu-core valgrind hyperfine clang-format
+  python3 python3-pil fonts-dejavu-core libjpeg-turbo-progs valgrind hyperfine clang-format
 )
 
 missing=()
