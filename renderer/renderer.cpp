@@ -12,15 +12,7 @@ Renderer::Renderer(SceneFactory sceneFactory) : makeScene(sceneFactory) {}
 void Renderer::setUp(int width_, int height_) {
     platform::seedRandom(static_cast<unsigned int>(std::time(nullptr)));
 
-    width = width_;
-    height = height_;
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    // A zero height would leave the aspect undefined; such a window shows nothing anyway.
-    const int aspectHeight = height > 0 ? height : 1;
-    gluPerspective(90.0, static_cast<double>(width) / static_cast<double>(aspectHeight), 1.0, 20.0);
-    glMatrixMode(GL_MODELVIEW);
+    reshape(width_, height_);
 
     for (int k = 0; k < kMirrorConfigCount; ++k) {
         const int wedges = 10 + 2 * k;
@@ -43,6 +35,18 @@ void Renderer::setUp(int width_, int height_) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+}
+
+void Renderer::reshape(int width_, int height_) {
+    width = width_;
+    height = height_;
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    // A zero height would leave the aspect undefined; such a window shows nothing anyway.
+    const int aspectHeight = height > 0 ? height : 1;
+    gluPerspective(90.0, static_cast<double>(width) / static_cast<double>(aspectHeight), 1.0, 20.0);
+    glMatrixMode(GL_MODELVIEW);
 }
 
 void Renderer::tickClock() {

@@ -15,6 +15,8 @@ public:
     explicit Renderer(SceneFactory sceneFactory);
 
     void setUp(int width, int height);
+    // Follows a change of the drawing area's size: viewport and projection as set-up makes them.
+    void reshape(int width, int height);
     void renderFrame(bool useMirrors);
     void tearDown();
 
