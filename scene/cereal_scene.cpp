@@ -1,0 +1,155 @@
+#include "scene/cereal_scene.h"
+
+#include <cmath>
+#include <new>
+
+#include "renderer/easing.h"
+#include "renderer/gl.h"
+#include "renderer/random_numbers.h"
+#include "renderer/renderer.h"
+#include "scene/card_atlas.h"
+
+CerealScene* currentScene = nullptr;
+
+namespace {
+
+// 0x3d888889, the float nearest 1/15; card 15's phase rounds to exactly 1.
+constexpr float kPhaseStep = 0.06666667f;
+// The background's phase offsets as the saver has always had them, a little short of 2π/3
+// and 4π/3.
+constexpr float kBackgroundPhase1 = 2.0943334f;
+constexpr float kBackgroundPhase2 = 4.1886668f;
+constexpr double kBackgroundDegreesPerSecond = 8.0;
+constexpr double kBackgroundRadiansPerSecond = 0.1;
+constexpr float kMirrorChangeChance = 0.1f;
+
+}  // namespace
+
+Scene* createScene(Renderer* renderer) {
+    return new (std::nothrow) CerealScene(renderer);
+}
+
+CerealScene::CerealScene(Renderer* renderer_) : Scene(renderer_) {
+    randomKinds = false;
+    clearColour = Vec3(0.972549f, 0.8705882f, 0.8509804f);
+    currentScene = this;
+    segmentLength = 0;
+    segmentStep = 0;
+    sizeLevel = static_cast<float>(randomUnit() + 0.5);
+    spin = static_cast<float>(randomUnit() * 720.0);
+    uniform = randomBelow(2) == 0;
+    kind = 0;
+    kindCount = 16;
+}
+
+void CerealScene::start() {
+    kind = randomBelow(kindCount);
+    cards.reset(new (std::nothrow) Card[kCardCount]);
+    if (cards) {
+        for (std::size_t i = 0; i < kCardCount; ++i) {
+            const float phase =
+                static_cast<float>(static_cast<double>(i) * static_cast<double>(kPhaseStep));
+            cards[i].spawn(phase);
+        }
+    }
+    glClearColor(clearColour.x, clearColour.y, clearColour.z, 1.0f);
+
+    // A failed load leaves texture name 0 bound every frame: the cards show as plain white.
+    atlas.reset(new (std::nothrow) TextureImage());
+    if (atlas) loadAtlas(atlas.get(), "JPEG_CEREAL_RGB", "JPEG_CEREAL_MASK");
+}
+
+void CerealScene::advance() {
+    randomKinds = true;
+    if (!cards) return;
+    for (std::size_t i = 0; i < kCardCount; ++i) cards[i].advance();
+}
+
+void CerealScene::drawWedgeContent() {
+    if (!cards) return;
+    for (std::size_t i = 0; i < kCardCount; ++i) cards[i].draw();
+}
+
+float backgroundTurnDegrees(double now) {
+    double turn = std::fmod(now * kBackgroundDegreesPerSecond, 360.0);
+    if (turn < 0.0) turn += 360.0;
+    return static_cast<float>(turn);
+}
+
+void CerealScene::prepareFrame() {
+    const double now = currentScene->renderer->now;
+    glDisable(GL_CULL_FACE);
+    const double t = now * kBackgroundRadiansPerSecond;
+    glPushMatrix();
+    glRotatef(backgroundTurnDegrees(now), 0.0f, 0.0f, 1.0f);
+
+    const float grey =
+        static_cast<float>((std::cos(t + static_cast<double>(kBackgroundPhase1)) + 1.0) * 0.5);
+    const float red =
+        static_cast<float>((std::sin(t + static_cast<double>(kBackgroundPhase2)) + 1.0) * 0.5);
+    const float green =
+        static_cast<float>((std::sin(t + static_cast<double>(kBackgroundPhase1)) + 1.0) * 0.5);
+    const float blue = static_cast<float>((std::sin(t) + 1.0) * 0.5);
+    glBegin(GL_QUADS);
+    glColor3f(grey, grey, grey);
+    glVertex3f(-32.0f, 32.0f, -10.0f);
+    glVertex3f(32.0f, 32.0f, -10.0f);
+    glColor3f(red, green, blue);
+    glVertex3f(32.0f, -32.0f, -10.0f);
+    glVertex3f(-32.0f, -32.0f, -10.0f);
+    glEnd();
+    glPopMatrix();
+
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_TEXTURE_2D);
+    const TextureImage* image = currentScene->atlas.get();
+    glBindTexture(GL_TEXTURE_2D, image ? image->textureName : 0u);
+    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_MODULATE));
+}
+
+void CerealScene::finishFrame() {
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+}
+
+void CerealScene::segmentTick() {
+    segmentStep = segmentStep + 1;
+    if (segmentStep > segmentLength) {
+        segmentStep = 0;
+        segmentLength = 1 + randomBelow(16);
+        uniform = randomBelow(2) == 0;
+        kind = randomBelow(kindCount);
+        if (randomUnit() < static_cast<double>(kMirrorChangeChance)) {
+            renderer->requestMirrorChange(true);
+        }
+
+        sizeFrom = sizeLevel;
+        if (randomUnit() < 0.5) {
+            // A small level heads for [1, 1.5), a large one for [0.5, 1).
+            const double bonus = sizeLevel < 1.0f ? 0.5 : 0.0;
+            const double target = (randomUnit() + 1.0) * 0.5 + bonus;
+            sizeDelta = static_cast<float>(target - static_cast<double>(sizeFrom));
+        } else {
+            sizeDelta = 0.0f;
+        }
+
+        spinFrom = spin;
+        if (randomUnit() < 0.5) {
+            const double target =
+                spin > 360.0f ? randomUnit() * 360.0 : (randomUnit() + 1.0) * 360.0;
+            spinDelta = static_cast<float>(target - static_cast<double>(spinFrom));
+        } else {
+            spinDelta = 0.0f;
+        }
+    }
+
+    const double u = static_cast<double>(segmentStep) / static_cast<double>(segmentLength);
+    const double s = easeSmoothstep(u);
+    sizeLevel =
+        static_cast<float>(static_cast<double>(sizeFrom) + s * static_cast<double>(sizeDelta));
+    spin = static_cast<float>(static_cast<double>(spinFrom) + s * static_cast<double>(spinDelta));
+}
