@@ -1,0 +1,118 @@
+#include "host/x11/options.h"
+
+#include <cstring>
+
+namespace {
+
+// X resource ids fit in 29 bits; anything wider names no window.
+constexpr unsigned long kLargestWindowId = 0x1fffffffUL;
+
+int digitValue(char c, unsigned long base) {
+    int value = -1;
+    if (c >= '0' && c <= '9') value = c - '0';
+    if (base == 16 && c >= 'a' && c <= 'f') value = c - 'a' + 10;
+    if (base == 16 && c >= 'A' && c <= 'F') value = c - 'A' + 10;
+    return value;
+}
+
+// Accepts "-name" and "--name" alike.
+bool isOption(const char* argument, const char* name) {
+    if (argument[0] != '-') return false;
+    const char* rest = argument[1] == '-' ? argument + 2 : argument + 1;
+    return std::strcmp(rest, name) == 0;
+}
+
+OptionsResult bad(OptionsVerdict verdict, const char* problem, const char* culprit) {
+    OptionsResult result;
+    result.verdict = verdict;
+    result.problem = problem;
+    result.culprit = culprit;
+    return result;
+}
+
+}  // namespace
+
+bool parseWindowId(const char* text, unsigned long* id) {
+    unsigned long base = 10;
+    const char* digits = text;
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        digits = text + 2;
+    }
+    if (*digits == '\0') return false;
+    unsigned long value = 0;
+    for (const char* c = digits; *c != '\0'; ++c) {
+        const int digit = digitValue(*c, base);
+        if (digit < 0) return false;
+        value = value * base + static_cast<unsigned long>(digit);
+        if (value > kLargestWindowId) return false;
+    }
+    if (value == 0) return false;
+    *id = value;
+    return true;
+}
+
+OptionsResult parseOptions(int argc, const char* const* argv, const char* windowVariable,
+                           SaverOptions* options) {
+    SaverOptions parsed;
+    bool windowIdGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (isOption(argument, "window")) {
+            parsed.target = DrawTarget::OwnWindow;
+        } else if (isOption(argument, "fullscreen")) {
+            parsed.target = DrawTarget::Fullscreen;
+        } else if (isOption(argument, "root")) {
+            parsed.target = DrawTarget::RootWindow;
+        } else if (isOption(argument, "window-id")) {
+            if (i + 1 >= argc) {
+                return bad(OptionsVerdict::BadOption, "needs a window id after it", argument);
+            }
+            ++i;
+            if (!parseWindowId(argv[i], &parsed.windowId)) {
+                return bad(OptionsVerdict::BadOption, "not a window id", argv[i]);
+            }
+            windowIdGiven = true;
+        } else if (isOption(argument, "mirrors")) {
+            parsed.useMirrors = true;
+        } else if (isOption(argument, "no-mirrors")) {
+            parsed.useMirrors = false;
+        } else if (isOption(argument, "fps")) {
+            parsed.showFps = true;
+        } else if (isOption(argument, "help")) {
+            OptionsResult help;
+            help.verdict = OptionsVerdict::Help;
+            return help;
+        } else {
+            return bad(OptionsVerdict::BadOption, "unknown option", argument);
+        }
+    }
+
+    // xscreensaver names the window it made in the environment and passes -root as well, so
+    // the variable wins over -root and -window; only an explicit -window-id wins over it.
+    if (windowIdGiven) {
+        parsed.target = DrawTarget::GivenWindow;
+    } else if (windowVariable != nullptr && windowVariable[0] != '\0') {
+        if (!parseWindowId(windowVariable, &parsed.windowId)) {
+            return bad(OptionsVerdict::BadEnvironment, "XSCREENSAVER_WINDOW is not a window id",
+                       windowVariable);
+        }
+        parsed.target = DrawTarget::GivenWindow;
+    }
+    *options = parsed;
+    return OptionsResult();
+}
+
+const char* usageText() {
+    return "usage: vorlane [options]\n"
+           "  -window          draw in a window of its own (the default)\n"
+           "  -fullscreen      draw in a borderless window over the primary screen\n"
+           "  -root            draw on the root window\n"
+           "  -window-id ID    draw in the window ID (decimal, or hexadecimal after 0x)\n"
+           "  -mirrors         mirror the wedge round the centre (the default)\n"
+           "  -no-mirrors      show the single wedge, outlined in red\n"
+           "  -fps             show the frame rate and the load\n"
+           "  -help            show this text\n"
+           "Options may also start with two dashes. When XSCREENSAVER_WINDOW holds a window\n"
+           "id, the saver draws in that window unless -window-id names another.\n";
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include "host/x11/options.h"
+
+// The window the saver draws in: one it made itself, the root window, or one named by id.
+struct SaverWindow {
+    Display* display = nullptr;
+    Window window = 0;
+    bool ownWindow = false;
+    int width = 0;
+    int height = 0;
+    Colormap colormap = 0;      // own window only
+    Atom deleteWindowAtom = 0;  // own window only: the window manager's close
+};
+
+// What the waiting events ask of the frame loop.
+struct WindowEvents {
+    bool closeRequested = false;  // Escape, q or the window manager's close, own window only
+    bool gone = false;            // the window was destroyed from outside
+    bool resized = false;         // width and height hold the new size
+};
+
+// Routes X errors into a record instead of Xlib's default, which ends the process: a window
+// that someone else destroys turns up as errors from whatever touched it last.
+void installXErrorTrap();
+
+// Makes or looks up the window the options name and selects the events the loop needs. An own
+// window is made with visual and mapped. On failure problem says why.
+bool openSaverWindow(Display* display, const SaverOptions& options, const XVisualInfo* visual,
+                     SaverWindow* out, const char** problem);
+
+// Takes every waiting event; returns at once when none is waiting.
+void takeWindowEvents(SaverWindow& window, WindowEvents* events);
+
+// After an X error, asks the server whether the window still exists.
+bool windowLost(SaverWindow& window);
+
+// Destroys what this program made (an own window and its colormap), unless it has gone.
+void closeSaverWindow(SaverWindow& window, bool gone);
