@@ -1,0 +1,119 @@
+#include "host/win32/saver_window.h"
+
+#include <memory>
+#include <new>
+
+#include "host/win32/dismissal.h"
+#include "host/win32/saver_globals.h"
+#include "host/win32/wgl_context.h"
+#include "renderer/renderer.h"
+#include "scene/cereal_scene.h"
+
+namespace {
+
+const char kClassName[] = "OpenGL";
+const char kWindowTitle[] = "SaverWindow";
+
+void showError(const char* text) {
+    MessageBoxA(nullptr, text, "Error", MB_OK);
+}
+
+void setScreenSaverRunning(BOOL running) {
+    UINT previous = 0;
+    SystemParametersInfoA(SPI_SCREENSAVERRUNNING, static_cast<UINT>(running), &previous, 0);
+}
+
+bool registerSaverClass() {
+    WNDCLASSA windowClass = {};
+    windowClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = saverWindowProc;
+    windowClass.hInstance = instanceHandle;
+    windowClass.lpszClassName = kClassName;
+    return RegisterClassA(&windowClass) != 0;
+}
+
+SIZE saverWindowSize(HWND parent) {
+    if (runMode == SaverMode::Preview) {
+        RECT rect = {};
+        GetWindowRect(parent, &rect);
+        return {rect.right - rect.left, rect.bottom - rect.top};
+    }
+    return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
+HWND createSaverWindow(HWND parent, SIZE size) {
+    const bool preview = runMode == SaverMode::Preview;
+    const DWORD style = preview ? WS_CHILD | WS_VISIBLE : WS_POPUP | WS_VISIBLE;
+    return CreateWindowExA(0, kClassName, kWindowTitle, style, 0, 0, size.cx, size.cy,
+                           preview ? parent : nullptr, nullptr, instanceHandle, nullptr);
+}
+
+// Messages first: a frame is drawn only when the queue is empty. Without a renderer (its
+// allocation failed) the loop still serves the window so that it can be dismissed.
+void runFrameLoop(HDC deviceContext, Renderer* renderer) {
+    for (;;) {
+        MSG message;
+        if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) return;
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+            continue;
+        }
+        if (renderer != nullptr) renderer->renderFrame(saverSettings->useMirrors != 0);
+        SwapBuffers(deviceContext);
+        Sleep(10);
+    }
+}
+
+}  // namespace
+
+void runSaverWindow(HWND parent, int showCommand) {
+    if (!registerSaverClass()) {
+        showError("RegisterClass() failed:  Cannot register window class.");
+        return;
+    }
+    const SIZE size = saverWindowSize(parent);
+    HWND window = createSaverWindow(parent, size);
+    if (window == nullptr) return;
+
+    const bool saver = runMode == SaverMode::Saver;
+    if (saver) setScreenSaverRunning(TRUE);
+
+    HDC deviceContext = GetDC(window);
+    const PixelFormatResult format = setSaverPixelFormat(deviceContext);
+    if (format != PixelFormatResult::Set) {
+        showError(format == PixelFormatResult::ChooseFailed
+                      ? "ChoosePixelFormat() failed:  Cannot find a suitable pixel format."
+                      : "SetPixelFormat() failed:  Cannot set format specified.");
+        ReleaseDC(window, deviceContext);
+        if (saver) setScreenSaverRunning(FALSE);
+        return;
+    }
+    HGLRC context = createCurrentContext(deviceContext);
+
+    std::unique_ptr<Renderer> renderer(new (std::nothrow) Renderer(createScene));
+    if (renderer) renderer->setUp(static_cast<int>(size.cx), static_cast<int>(size.cy));
+    ShowWindow(window, showCommand);
+
+    runFrameLoop(deviceContext, renderer.get());
+
+    if (renderer) renderer->tearDown();
+    renderer.reset();
+    releaseContext(window, deviceContext, context);
+    if (saver) setScreenSaverRunning(FALSE);
+}
+
+LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CREATE:
+            saverSettings->windowHandle = window;
+            GetCursorPos(&saverSettings->cursorAnchor);
+            saverSettings->startTick = GetTickCount();
+            return DefWindowProcA(window, message, wParam, lParam);
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return DefWindowProcA(window, message, wParam, lParam);
+        default:
+            return handleSaverMessage(window, message, wParam, lParam);
+    }
+}
