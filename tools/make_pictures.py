@@ -322,11 +322,15 @@ def draw_box(spec):
     w, h = CELL_W * s, CELL_H * s
     x0, y0, x1, y1 = box_rect(s)
     rim = darker(bottom, 0.55)
-    # the cell outside the box takes the rim colour, so the mask's soft edge fades rim, not black
-    cell = Image.new("RGB", (w, h), rim)
+    # Just outside the box the rim colour goes on, so the mask's soft edge fades rim rather
+    # than black; the cell's border stays black, so nothing bleeds into the rows below the grid.
+    cell = Image.new("RGB", (w, h), (0, 0, 0))
+    d = ImageDraw.Draw(cell)
+    spread = 7 * s
+    d.rounded_rectangle([x0 - spread, y0 - spread, x1 + spread, y1 + spread],
+                        BOX_RADIUS * s + spread, fill=rim)
     front = gradient(x1 - x0 + 1, y1 - y0 + 1, top, bottom)
     cell.paste(front, (x0, y0))
-    d = ImageDraw.Draw(cell)
     d.rounded_rectangle([x0, y0, x1, y1], BOX_RADIUS * s, outline=rim, width=3 * s)
     # a lighter band behind the lettering
     band = lighter(top, 0.18) if sum(top) < 600 else darker(top, 0.93)
