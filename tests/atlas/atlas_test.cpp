@@ -47,13 +47,28 @@ std::vector<unsigned char> readTexture(GLuint name, GLenum format, std::size_t b
     return out;
 }
 
+// One context for the whole program: making one costs seconds under Wine.
 class AtlasLoad : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(context.create(16, 16)); }
+    static void SetUpTestSuite() {
+        context = new GlTestContext;
+        contextMade = context->create(16, 16);
+    }
+    static void TearDownTestSuite() {
+        delete context;
+        context = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(contextMade); }
     void TearDown() override { platform::setResourceOverrides(nullptr, 0); }
 
-    GlTestContext context;
+    static GlTestContext* context;
+    static bool contextMade;
 };
+
+GlTestContext* AtlasLoad::context = nullptr;
+bool AtlasLoad::contextMade = false;
+
+using TextureUpload = AtlasLoad;
 
 // The loaded texel (x, y) is the independent decode's picture RGB and mask grey at (x, y).
 void expectTextureIsDecodedPair(GLuint name, const std::vector<unsigned char>& pictureBytes,
@@ -247,9 +262,7 @@ TEST_F(AtlasLoad, ImageCutInsideItsDataEndsWithTheLibrarysWarning) {
     }
 }
 
-TEST(TextureUpload, FormatFollowsBitsAndRowsGoUpAsStored) {
-    GlTestContext context;
-    ASSERT_TRUE(context.create(16, 16));
+TEST_F(TextureUpload, FormatFollowsBitsAndRowsGoUpAsStored) {
     struct Format {
         std::int32_t bits;
         GLenum format;
