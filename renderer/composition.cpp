@@ -20,8 +20,13 @@ void Renderer::compileWedgeList(const MirrorConfig& config) {
 namespace {
 
 void drawWedgeOutline(const MirrorConfig& config) {
-    glPushAttrib(GL_LIGHTING_BIT);
+    // The scene's prepareFrame has already turned on texturing and blending for its cards;
+    // under them the line would take the colour and the alpha of whatever texel the last
+    // texture coordinate names, and mostly vanish.
+    glPushAttrib(GL_LIGHTING_BIT | GL_ENABLE_BIT);
     glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
     glColor3f(1.0f, 0.0f, 0.0f);
     glBegin(GL_LINE_LOOP);
     glVertex2f(config.cornerA.x, config.cornerA.y);
