@@ -31,7 +31,7 @@ Scene* createScene(Renderer* renderer) {
 
 CerealScene::CerealScene(Renderer* renderer_) : Scene(renderer_) {
     randomKinds = false;
-    clearColour = Vec3(0.972549f, 0.8705882f, 0.8509804f);
+    clearColour = Vec3(248.0f / 255.0f, 222.0f / 255.0f, 217.0f / 255.0f);
     currentScene = this;
     segmentLength = 0;
     segmentStep = 0;

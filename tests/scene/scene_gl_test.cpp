@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/clock.h"
+#include "renderer/clock_state.h"
+#include "renderer/gl.h"
+#include "tests/scene/scene_test_support.h"
+
+namespace {
+
+constexpr int kSide = 64;
+
+GLint integerState(GLenum name) {
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
+// The renderer's view for a square window: 90° field, the eye at 5.5 on the z axis.
+void setRendererView() {
+    glViewport(0, 0, kSide, kSide);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(90.0, 1.0, 1.0, 20.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(0.0, 0.0, 5.5, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
+}
+
+class SceneGlTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(context.create(kSide, kSide)); }
+
+    GlTestContext context;
+    UnsetRenderer rig;
+};
+
+}  // namespace
+
+TEST_F(SceneGlTest, PrepareFrameLeavesTheCardStateAndFinishFrameClearsIt) {
+    scripted_random::Scope random;
+    CerealScene scene(&rig.renderer);
+    scene.start();
+    setRendererView();
+    // What the renderer's set-up leaves before the first frame.
+    glEnable(GL_DEPTH_TEST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    GLfloat before[16] = {};
+    glGetFloatv(GL_MODELVIEW_MATRIX, before);
+    const GLint depthBefore = integerState(GL_MODELVIEW_STACK_DEPTH);
+
+    scene.prepareFrame();
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_EQ(integerState(GL_BLEND_SRC), GL_SRC_ALPHA);
+    EXPECT_EQ(integerState(GL_BLEND_DST), GL_ONE_MINUS_SRC_ALPHA);
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    EXPECT_EQ(integerState(GL_CULL_FACE_MODE), GL_BACK);
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_EQ(static_cast<GLuint>(integerState(GL_TEXTURE_BINDING_2D)), scene.atlas->textureName);
+    GLint mode = 0;
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &mode);
+    EXPECT_EQ(mode, GL_MODULATE);
+    EXPECT_EQ(integerState(GL_MODELVIEW_STACK_DEPTH), depthBefore);
+    GLfloat after[16] = {};
+    glGetFloatv(GL_MODELVIEW_MATRIX, after);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(after[i], before[i]) << i;
+
+    scene.finishFrame();
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(SceneGlTest, BackgroundShowsItsGradientAtAKnownTime) {
+    struct Case {
+        double now;
+        bool alongX;                    // turned a quarter: the grey edge on the left
+        double grey, red, green, blue;  // the two edges' colours, in levels of 255
+    };
+    const Case cases[] = {{0.0, false, 63.76, 17.09, 237.92, 127.5},
+                          {11.25, true, 0.39, 22.36, 117.60, 242.54}};
+    scripted_random::Scope random;
+    CerealScene scene(&rig.renderer);
+    scene.start();
+    for (const Case& c : cases) {
+        setRendererView();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        rig.renderer.now = c.now;
+        scene.prepareFrame();
+        scene.finishFrame();
+        glFinish();
+        const std::vector<unsigned char> pixels = context.readPixels();
+
+        for (int along : {0, 20, 31, 45, 63}) {
+            for (int across : {2, 32, 61}) {
+                // Pixel centres span ±15.5 units at the quad's distance; the quad spans ±32.
+                const double position = ((along + 0.5) / (kSide / 2) - 1.0) * 15.5;
+                // From the grey edge: top (y = 32) unturned, left (x = −32) turned.
+                const double fromGrey =
+                    c.alongX ? (position + 32.0) / 64.0 : (32.0 - position) / 64.0;
+                const int column = c.alongX ? along : across;
+                const int row = c.alongX ? across : along;  // rows from the bottom
+                const unsigned char* pixel =
+                    &pixels[static_cast<std::size_t>((row * kSide + column) * 4)];
+                const double expected[3] = {c.grey + fromGrey * (c.red - c.grey),
+                                            c.grey + fromGrey * (c.green - c.grey),
+                                            c.grey + fromGrey * (c.blue - c.grey)};
+                for (int channel = 0; channel < 3; ++channel) {
+                    EXPECT_NEAR(pixel[channel], expected[channel], 2.5)
+                        << "now " << c.now << " column " << column << " row " << row << " channel "
+                        << channel;
+                }
+            }
+        }
+    }
+}
+
+namespace {
+
+std::int64_t fakeCounter = 0;
+std::int64_t fakeCounterNow() {
+    return fakeCounter;
+}
+std::int64_t fakeFrequency() {
+    return 1000;
+}
+const platform::ClockSource fakeClock = {fakeCounterNow, fakeFrequency};
+
+// Draws from the fallback run, kept at or above 0.1, so no segment asks for other mirrors.
+std::uint32_t calmState = 99u;
+int calmRandom() {
+    calmState = calmState * 1103515245u + 12345u;
+    return 3277 + static_cast<int>((calmState >> 16) % (32768u - 3277u));
+}
+
+// Pixels whose mirror image across the vertical centre line differs by more than a few levels.
+double asymmetricShare(const std::vector<unsigned char>& pixels, int side) {
+    int differing = 0;
+    for (int row = 0; row < side; ++row) {
+        for (int column = 0; column < side / 2; ++column) {
+            const unsigned char* left =
+                &pixels[static_cast<std::size_t>((row * side + column) * 4)];
+            const unsigned char* right =
+                &pixels[static_cast<std::size_t>((row * side + side - 1 - column) * 4)];
+            for (int channel = 0; channel < 3; ++channel) {
+                if (std::abs(left[channel] - right[channel]) > 12) {
+                    ++differing;
+                    break;
+                }
+            }
+        }
+    }
+    return differing / (side * side / 2.0);
+}
+
+}  // namespace
+
+TEST(WholeFrame, RealSceneThroughTheRendererIsMirrorSymmetric) {
+    constexpr int side = 128;
+    for (int entry : {0, 6}) {
+        GlTestContext context;
+        ASSERT_TRUE(context.create(side, side));
+        platform::setRandomSource(calmRandom);
+        platform::setClockSource(&fakeClock);
+        clockState = ClockState{};
+        mirrorTransition = MirrorTransition{};
+        fakeCounter = 5000;
+
+        Renderer renderer(createScene);
+        renderer.setUp(side, side);
+        renderer.currentConfig = &renderer.configs[entry];
+        // 45 s of half-second frames: cards wrap and respawn, and at 45 s the background has
+        // turned a whole number of times, so it is symmetric too.
+        for (int frame = 1; frame <= 90; ++frame) {
+            fakeCounter = 5000 + frame * 500;
+            renderer.renderFrame(true);
+        }
+        glFinish();
+        EXPECT_NEAR(renderer.now, 45.0, 1e-5);
+        EXPECT_EQ(renderer.currentConfig, &renderer.configs[entry]);
+        const std::vector<unsigned char> mirrored = context.readPixels();
+        EXPECT_LT(asymmetricShare(mirrored, side), 0.01) << "entry " << entry;
+
+        // The same moment without mirrors shows one unclipped wedge: far from symmetric.
+        renderer.renderFrame(false);
+        glFinish();
+        EXPECT_GT(asymmetricShare(context.readPixels(), side), 0.05) << "entry " << entry;
+
+        renderer.tearDown();
+        platform::setClockSource(nullptr);
+        platform::setRandomSource(nullptr);
+    }
+}
