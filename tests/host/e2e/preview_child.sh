@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# /p <hwnd>: the saver window is a child of the given window, at (0, 0) with the parent's
+# window-rectangle size; destroying the parent ends the saver with exit code 0.
+source "$(dirname "$0")/lib.sh"
+e2e_begin preview_child
+
+mkfifo "$E2E_WORK/parent.out"
+"$E2E_WINE" "$VORLANE_HELPERS/parent_window.exe" 352 264 </dev/null \
+    >"$E2E_WORK/parent.out" 2>>"$E2E_WORK/wine.log" &
+parent_pid=$!
+E2E_PIDS+=("$parent_pid")
+exec 4<"$E2E_WORK/parent.out"
+read -r -t 20 parent <&4 || e2e_fail "the parent window helper printed no handle"
+parent=${parent%$'\r'}
+e2e_log "parent window $parent (pid $parent_pid)"
+
+e2e_start_scr /p "$parent"
+probe=$(e2e_helper window_probe OpenGL SaverWindow "$parent" 15000) ||
+    e2e_fail "no child saver window: $probe"
+e2e_log "$probe"
+e2e_expect "x" "$(e2e_field "$probe" x)" -eq 0
+e2e_expect "y" "$(e2e_field "$probe" y)" -eq 0
+e2e_expect "width" "$(e2e_field "$probe" width)" -eq 352
+e2e_expect "height" "$(e2e_field "$probe" height)" -eq 264
+e2e_expect "parent" "$(e2e_field "$probe" parent)" -eq "$parent"
+style=$(e2e_field "$probe" style)
+e2e_expect "WS_CHILD and WS_VISIBLE" "$((style & 0xD0000000))" -eq $((0x50000000))
+absent=$(e2e_helper window_probe OpenGL SaverWindow 0 0) || true
+e2e_expect "no top-level saver window" "$absent" = absent
+
+sleep 1
+kill -0 "$SCR_PID" || e2e_fail "the preview ended by itself"
+e2e_helper post_message "$parent" 16 || e2e_fail "could not close the parent"
+e2e_wait_exit "$SCR_PID" 15
+e2e_expect "saver exit code after the parent went" "$E2E_EXIT" -eq 0
+e2e_wait_exit "$parent_pid" 15
+e2e_expect "parent helper exit code" "$E2E_EXIT" -eq 0

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# /s: a full-screen top-level window over the whole (odd-sized) screen that, after a second,
+# shows a kaleidoscope: not one flat colour, and the same when mirrored about the centre.
+source "$(dirname "$0")/lib.sh"
+e2e_begin saver_window 1152x864
+
+e2e_start_scr /s
+probe=$(e2e_helper window_probe OpenGL SaverWindow 0 15000) || e2e_fail "no saver window: $probe"
+e2e_log "$probe"
+e2e_expect "x" "$(e2e_field "$probe" x)" -eq 0
+e2e_expect "y" "$(e2e_field "$probe" y)" -eq 0
+e2e_expect "width" "$(e2e_field "$probe" width)" -eq 1152
+e2e_expect "height" "$(e2e_field "$probe" height)" -eq 864
+e2e_expect "parent" "$(e2e_field "$probe" parent)" -eq 0
+style=$(e2e_field "$probe" style)
+e2e_expect "WS_POPUP and WS_VISIBLE" "$((style & 0x90000000))" -eq $((0x90000000))
+e2e_expect "not WS_CHILD" "$((style & 0x40000000))" -eq 0
+
+sleep 1
+e2e_screenshot "$E2E_WORK/saver.png"
+kill -0 "$SCR_PID" || e2e_fail "the saver ended by itself"
+e2e_expect_below "flat colour" 0.05 "$(e2e_spread "$E2E_WORK/saver.png")"
+e2e_expect_below "mirror difference" "$(e2e_mirror_difference "$E2E_WORK/saver.png" 640)" 0.03
