@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Sets up, builds the Windows screen saver and runs `vorlane.scr /s` under Wine.
+# On the user's display (DISPLAY set) the saver runs until it is dismissed or this script is
+# interrupted. Without a display it runs for a few seconds on a private Xvfb and the script
+# prints the path of a screenshot of it.
+#   VORLANE_BUILD_DIR   where the builds go (default build/)
+#   VORLANE_RUN_SECONDS how long the saver runs without a display (default 5)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${VORLANE_BUILD_DIR:-$root/build}
+cache=${VORLANE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vorlane}
+seconds=${VORLANE_RUN_SECONDS:-5}
+wine=${WINE:-/usr/lib/wine/wine64}
+wineserver=${WINESERVER:-/usr/lib/wine/wineserver64}
+pids=()
+
+cleanup() {
+    [ -n "${WINEPREFIX:-}" ] && "$wineserver" -k 2>/dev/null || true
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+"$root/tools/setup.sh"
+
+build=$out/windows
+mkdir -p "$out"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    -DVORLANE_JPEG_ROOT="$cache/libjpeg-turbo-mingw64" >"$build.configure.log" 2>&1 ||
+    { cat "$build.configure.log"; exit 1; }
+cmake --build "$build" --target vorlane
+scr=$build/host/win32/vorlane.scr
+
+# A prefix of the saver's own, so that the user's Wine set-up is left alone.
+export WINEPREFIX=${VORLANE_WINEPREFIX:-$cache/run-prefix}
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+"$root/tools/wine-prefix.sh" "$WINEPREFIX"
+
+if [ -n "${DISPLAY:-}" ]; then
+    echo "running $scr /s on $DISPLAY"
+    "$wine" "$scr" /s &
+    pids+=($!)
+    wait "${pids[-1]}" || true
+    exit 0
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vorlane-run.XXXXXX")
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+
+"$wine" wineboot >/dev/null 2>&1 </dev/null
+echo "running $scr /s on a virtual display ($DISPLAY) for $seconds s"
+"$wine" "$scr" /s >"$work/saver.log" 2>&1 </dev/null &
+pids+=($!)
+sleep "$seconds"
+import -window root "$work/vorlane.png"
+echo "screenshot: $work/vorlane.png"
