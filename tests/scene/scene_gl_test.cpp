@@ -61,6 +61,7 @@ TEST_F(SceneGlTest, PrepareFrameLeavesTheCardStateAndFinishFrameClearsIt) {
     EXPECT_EQ(integerState(GL_CULL_FACE_MODE), GL_BACK);
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_NE(scene.atlas->textureName, 0u);
     EXPECT_EQ(static_cast<GLuint>(integerState(GL_TEXTURE_BINDING_2D)), scene.atlas->textureName);
     GLint mode = 0;
     glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &mode);
