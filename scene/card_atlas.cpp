@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -66,7 +67,9 @@ bool loadAtlas(TextureImage* image, const char* pictureName, const char* maskNam
     image->width = static_cast<std::int32_t>(width);
     image->height = static_cast<std::int32_t>(height);
     image->bits = 32;
-    image->pixels = new (std::nothrow) unsigned char[width * height * 4]();
+    // Not cleared here: the picture's rows write every byte, alpha included, so clearing
+    // first would only be one more pass over two megabytes.
+    image->pixels = new (std::nothrow) unsigned char[width * height * 4];
     if (image->pixels == nullptr) return abandonLoad(&decompressor, block, image);
 
     JSAMPARRAY row = allocateRow(&decompressor);
@@ -75,10 +78,12 @@ bool loadAtlas(TextureImage* image, const char* pictureName, const char* maskNam
         jpeg_read_scanlines(&decompressor, row, 1);
         const JSAMPLE* samples = row[0];
         unsigned char* out = image->pixels + offset;
+        // One four-byte store a pixel, alpha 0 until the mask: byte stores through two
+        // unsigned char pointers that may alias would be reloaded one by one.
         for (std::size_t i = 0; i < width; ++i) {
-            out[4 * i] = samples[3 * i];
-            out[4 * i + 1] = samples[3 * i + 1];
-            out[4 * i + 2] = samples[3 * i + 2];
+            const unsigned char texel[4] = {samples[3 * i], samples[3 * i + 1], samples[3 * i + 2],
+                                            0};
+            std::memcpy(out + 4 * i, texel, sizeof texel);
         }
         offset += width * 4;
     }
