@@ -269,8 +269,6 @@ void drawNothing() {}
 
 class PictureTest : public RendererTest {
 protected:
-    PictureTest() { contextSize = 160; }
-
     void SetUp() override {
         RendererTest::SetUp();
         setUpRenderer();
@@ -280,7 +278,7 @@ protected:
         advanceFakeClock(0.02);
         renderer.renderFrame(mirrors);
         glFinish();
-        return Picture(context.readPixels(), contextSize);
+        return Picture(context.readPixels(), kSize);
     }
 };
 
@@ -294,7 +292,7 @@ TEST_F(PictureTest, MirroredPictureIsSymmetricAboutEveryWedgeBoundary) {
         const double a = renderer.configs[k].wedgeAngle;
 
         const SymmetryScore mirrored = scoreAgainstNeighbour(picture, a, true);
-        EXPECT_GT(mirrored.lit, contextSize * contextSize / 8);
+        EXPECT_GT(mirrored.lit, kSize * kSize / 8);
         EXPECT_LE(mirrored.mismatched, mirrored.compared / 200)
             << mirrored.mismatched << " of " << mirrored.compared;
         // The same comparison without the reflection fails: the shape is not symmetric.
@@ -307,11 +305,11 @@ TEST_F(PictureTest, RefusedMirrorCopiesLeaveEverySecondSectorEmpty) {
     probe().wedgeContent = drawAsymmetricShape;
     probe().answerDrawsMirrorCopy = false;
     const Picture picture = frame(true);
-    const double centre = contextSize / 2.0;
+    const double centre = kSize / 2.0;
     int litInPlainSectors = 0;
     int litInMirrorSectors = 0;
-    for (int y = 0; y < contextSize; ++y) {
-        for (int x = 0; x < contextSize; ++x) {
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
             if (!picture.lit(x, y)) continue;
             const double phi = std::fmod(
                 std::atan2(y + 0.5 - centre, x + 0.5 - centre) * 180.0 / kPi + 90.0 + 720.0, 360.0);
@@ -320,7 +318,7 @@ TEST_F(PictureTest, RefusedMirrorCopiesLeaveEverySecondSectorEmpty) {
             (static_cast<int>(phi / 36.0) % 2 == 0 ? litInPlainSectors : litInMirrorSectors)++;
         }
     }
-    EXPECT_GT(litInPlainSectors, contextSize * contextSize / 16);
+    EXPECT_GT(litInPlainSectors, kSize * kSize / 16);
     EXPECT_EQ(litInMirrorSectors, 0);
 }
 
@@ -362,19 +360,18 @@ TEST_F(PictureTest, MirrorsOffOutlinesTheWedgeInRed) {
 
     // Nothing red away from the outline: only about as many red pixels as its perimeter.
     int red = 0;
-    for (int y = 0; y < contextSize; ++y) {
-        for (int x = 0; x < contextSize; ++x) red += isOutlineRed(picture.at(x, y)) ? 1 : 0;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) red += isOutlineRed(picture.at(x, y)) ? 1 : 0;
     }
-    const double pixelsPerUnit = contextSize / 2.0 / 5.5;
+    const double pixelsPerUnit = kSize / 2.0 / 5.5;
     const double perimeter = (4.0 + 4.0 + config.edgeLength) * pixelsPerUnit;
     EXPECT_GT(red, perimeter * 0.8);
     EXPECT_LT(red, perimeter * 1.6);
 
     int redWithMirrors = 0;
     const Picture mirrored = frame(true);
-    for (int y = 0; y < contextSize; ++y) {
-        for (int x = 0; x < contextSize; ++x)
-            redWithMirrors += isOutlineRed(mirrored.at(x, y)) ? 1 : 0;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) redWithMirrors += isOutlineRed(mirrored.at(x, y)) ? 1 : 0;
     }
     EXPECT_EQ(redWithMirrors, 0);
 }

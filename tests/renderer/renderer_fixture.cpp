@@ -110,8 +110,26 @@ double angleDifference(double a, double b) {
     return d;
 }
 
+GlTestContext& RendererTest::sharedContext() {
+    // Never destroyed: it lives as long as the test program. A failed create leaves its
+    // width 0, which every test's SetUp reports.
+    static GlTestContext* shared = [] {
+        auto* made = new GlTestContext;
+        made->create(kSize, kSize);
+        return made;
+    }();
+    return *shared;
+}
+
 void RendererTest::SetUp() {
-    ASSERT_TRUE(context.create(contextSize, contextSize));
+    ASSERT_EQ(context.width(), kSize) << "no GL context";
+    // What earlier tests may have left in the shared context.
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glDisable(GL_CLIP_PLANE0);
+    glDisable(GL_CLIP_PLANE1);
+    glFrontFace(GL_CCW);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
     clockState = ClockState{};
     mirrorTransition = MirrorTransition{};
     transitionalConfig = MirrorConfig{};
@@ -129,7 +147,7 @@ void RendererTest::TearDown() {
 }
 
 void RendererTest::setUpRenderer() {
-    renderer.setUp(contextSize, contextSize);
+    renderer.setUp(kSize, kSize);
     rendererSetUp = true;
 }
 
@@ -146,7 +164,7 @@ FeedbackFrame RendererTest::parseFeedback(int valueCount) const {
     FeedbackFrame frame;
     EXPECT_GE(valueCount, 0) << "feedback buffer overflowed";
     const auto count = static_cast<std::size_t>(valueCount < 0 ? 0 : valueCount);
-    const double centre = contextSize / 2.0;
+    const double centre = kSize / 2.0;
     std::size_t at = 0;
     while (at < count) {
         const auto token = static_cast<GLenum>(feedback[at++]);

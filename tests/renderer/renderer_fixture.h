@@ -65,11 +65,11 @@ struct FeedbackFrame {
 };
 
 // Every test gets a real square GL context, a fresh process-wide clock and transition, a
-// fake counter and a forced random source, and a renderer driving a ProbeScene.
+// fake counter and a forced random source, and a renderer driving a ProbeScene. The context
+// is made once per program and shared: under Wine a new window and context take seconds.
 class RendererTest : public ::testing::Test {
 protected:
-    static constexpr int kSize = 96;
-    int contextSize = kSize;  // a derived fixture may ask for another square size
+    static constexpr int kSize = 160;
 
     void SetUp() override;
     void TearDown() override;
@@ -90,7 +90,9 @@ protected:
     void beginFeedback();
     int endFeedback();
 
-    GlTestContext context;
+    static GlTestContext& sharedContext();
+
+    GlTestContext& context = sharedContext();
     Renderer renderer{makeProbeScene};
     bool rendererSetUp = false;
     std::vector<float> feedback;
