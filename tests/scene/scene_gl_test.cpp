@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/resource_overrides.h"
 #include "renderer/clock_state.h"
 #include "renderer/gl.h"
 #include "tests/scene/scene_test_support.h"
@@ -77,6 +78,39 @@ TEST_F(SceneGlTest, PrepareFrameLeavesTheCardStateAndFinishFrameClearsIt) {
     EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(SceneGlTest, FailedAtlasLoadLeavesWhiteCardsOverTheBackground) {
+    const platform::ResourceOverride hidden[] = {{"JPEG_CEREAL_MASK", {nullptr, 0}}};
+    platform::setResourceOverrides(hidden, 1);
+    scripted_random::Scope random;
+    CerealScene scene(&rig.renderer);
+    scene.start();
+    platform::setResourceOverrides(nullptr, 0);
+    ASSERT_NE(scene.atlas, nullptr);
+    EXPECT_EQ(scene.atlas->textureName, 0u);
+
+    setRendererView();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Card& card = scene.cards[0];
+    card.position = Vec3(0.0f, 0.0f, 0.0f);
+    card.angle = 0.0f;
+    card.scale = 1.0f;
+    scene.prepareFrame();
+    EXPECT_EQ(integerState(GL_TEXTURE_BINDING_2D), 0);
+    card.draw();
+    scene.finishFrame();
+    glFinish();
+    const std::vector<unsigned char> pixels = context.readPixels();
+    const auto at = [&pixels](int column, int row) {
+        return &pixels[static_cast<std::size_t>((row * kSide + column) * 4)];
+    };
+    for (int channel = 0; channel < 3; ++channel) {
+        EXPECT_EQ(at(kSide / 2, kSide / 2)[channel], 255) << channel;
+    }
+    // Beside the card the background still shows: at 0 its bottom edge is nearly green.
+    EXPECT_LT(at(kSide / 2, 2)[0], 100);
+    EXPECT_GT(at(kSide / 2, 2)[1], 150);
 }
 
 TEST_F(SceneGlTest, BackgroundShowsItsGradientAtAKnownTime) {
