@@ -22,6 +22,7 @@
 #   e2e_reg ARGS...               Wine's reg.exe on the test prefix (e.g. add KEY /v ... /f)
 #   e2e_expect WHAT ACTUAL OP EXPECTED   a check; OP is a shell test operator such as -eq, =
 #   e2e_expect_below WHAT A B     a check that the decimal A is below B
+#   e2e_expect_kaleidoscope FILE  screenshots until one shows a mirror-symmetric pattern
 #   e2e_fail MESSAGE              end the test as failed
 
 set -euo pipefail
@@ -162,7 +163,8 @@ e2e_screenshot() { import -window root "$1"; }
 e2e_mirror_difference() {  # IMAGE SIZE
     convert "$1" -gravity center -crop "$2x$2+0+0" +repage "$E2E_WORK/crop.png"
     convert "$E2E_WORK/crop.png" -flop "$E2E_WORK/crop-flopped.png"
-    compare -metric RMSE "$E2E_WORK/crop.png" "$E2E_WORK/crop-flopped.png" null: 2>&1 |
+    # compare's exit status says whether the images differ; the measure is all that counts.
+    { compare -metric RMSE "$E2E_WORK/crop.png" "$E2E_WORK/crop-flopped.png" null: 2>&1 || true; } |
         sed 's/.*(\(.*\))/\1/'
 }
 
@@ -173,4 +175,24 @@ e2e_spread() {  # IMAGE [CROP GEOMETRY]
     else
         convert "$1" -format '%[fx:standard_deviation]' info:
     fi
+}
+
+# A change of the wedge count eases the wedge angle over two seconds, and meanwhile the pattern
+# has a seam and is not symmetric. One more screenshot after such a change has ended settles it.
+e2e_expect_kaleidoscope() {  # FILE
+    local attempt difference
+    for attempt in 1 2 3; do
+        e2e_screenshot "$1"
+        kill -0 "$SCR_PID" || e2e_fail "the saver ended by itself"
+        e2e_expect_below "flat colour" 0.05 "$(e2e_spread "$1")"
+        difference=$(e2e_mirror_difference "$1" 640)
+        if awk -v d="$difference" 'BEGIN { exit !(d < 0.03) }'; then
+            e2e_log "ok: mirror difference ($difference < 0.03)"
+            return 0
+        fi
+        e2e_log "mirror difference $difference; a change of the wedge count may be running"
+        cp "$1" "${1%.png}-$attempt.png"
+        sleep 2.2
+    done
+    e2e_fail "mirror difference: $difference, expected below 0.03"
 }

@@ -12,6 +12,4 @@ e2e_reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Screen Savers' \
 e2e_start_scr /s
 probe=$(e2e_helper window_probe OpenGL SaverWindow 0 15000) || e2e_fail "no saver window: $probe"
 sleep 1
-e2e_screenshot "$E2E_WORK/saver.png"
-kill -0 "$SCR_PID" || e2e_fail "the saver ended by itself"
-e2e_expect_below "mirror difference" "$(e2e_mirror_difference "$E2E_WORK/saver.png" 640)" 0.03
+e2e_expect_kaleidoscope "$E2E_WORK/saver.png"

@@ -17,7 +17,4 @@ e2e_expect "WS_POPUP and WS_VISIBLE" "$((style & 0x90000000))" -eq $((0x90000000
 e2e_expect "not WS_CHILD" "$((style & 0x40000000))" -eq 0
 
 sleep 1
-e2e_screenshot "$E2E_WORK/saver.png"
-kill -0 "$SCR_PID" || e2e_fail "the saver ended by itself"
-e2e_expect_below "flat colour" 0.05 "$(e2e_spread "$E2E_WORK/saver.png")"
-e2e_expect_below "mirror difference" "$(e2e_mirror_difference "$E2E_WORK/saver.png" 640)" 0.03
+e2e_expect_kaleidoscope "$E2E_WORK/saver.png"
