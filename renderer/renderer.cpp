@@ -29,7 +29,8 @@ void Renderer::setUp(int width_, int height_) {
     now = 0.0;
 
     scene.reset(makeScene(this));
-    scene->start();
+    // Without memory for a scene the saver still runs, showing the cleared background.
+    if (scene) scene->start();
 
     glClearDepth(1.0);
     glEnable(GL_DEPTH_TEST);
@@ -61,6 +62,10 @@ void Renderer::renderFrame(bool useMirrors) {
     gluLookAt(0.0, 0.0, 5.5, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
 
     tickClock();
+    if (!scene) {
+        glFlush();
+        return;
+    }
     scene->advance();
 
     const MirrorConfig* config = chooseFrameConfig();
