@@ -112,6 +112,45 @@ TEST_F(CompositionTest, FrameRunsTheWholeSequenceWithMirrorsOnAndOff) {
     EXPECT_EQ(probe().clipsToWedgeAsked, 2);
 }
 
+// A small triangle inside the wedge, wound counter-clockwise or clockwise as seen from the
+// camera.
+void drawTriangle(bool counterClockwise) {
+    glBegin(GL_TRIANGLES);
+    glVertex3f(0.3f, -2.0f, 0.0f);
+    if (counterClockwise) {
+        glVertex3f(0.6f, -2.5f, 0.0f);
+        glVertex3f(0.5f, -1.5f, 0.0f);
+    } else {
+        glVertex3f(0.5f, -1.5f, 0.0f);
+        glVertex3f(0.6f, -2.5f, 0.0f);
+    }
+    glEnd();
+}
+
+void drawFacingTriangle() {
+    glPassThrough(1.0f);
+    drawTriangle(true);
+}
+void drawAwayTriangle() {
+    glPassThrough(1.0f);
+    drawTriangle(false);
+}
+
+// The mirror copy is drawn with a clockwise front face, so back-face culling removes the
+// same faces in the mirror copy as in the plain one.
+TEST_F(CompositionTest, BackFaceCullingKeepsTheSameFacesInBothCopies) {
+    probe().cullsBackFaces = true;
+    for (const bool counterClockwise : {true, false}) {
+        SCOPED_TRACE(counterClockwise ? "facing the camera" : "facing away");
+        probe().wedgeContent = counterClockwise ? drawFacingTriangle : drawAwayTriangle;
+        const FeedbackFrame frame = captureFeedback([&] { compose(renderer.configs[1], true); });
+        ASSERT_EQ(frame.replays.size(), 12u);
+        for (std::size_t r = 0; r < frame.replays.size(); ++r) {
+            EXPECT_EQ(frame.replays[r].polygons, counterClockwise ? 1 : 0) << "replay " << r;
+        }
+    }
+}
+
 TEST_F(CompositionTest, LeavesClipPlanesOffFrontFaceCcwAndTheMatrixAsItFoundIt) {
     const struct {
         bool mirrors;

@@ -89,6 +89,17 @@ void ProbeScene::drawWedgeContent() {
     glEnd();
 }
 
+void ProbeScene::prepareFrame() {
+    if (cullsBackFaces) {
+        glCullFace(GL_BACK);
+        glEnable(GL_CULL_FACE);
+    }
+}
+
+void ProbeScene::finishFrame() {
+    glDisable(GL_CULL_FACE);
+}
+
 bool ProbeScene::clipsToWedge() {
     ++clipsToWedgeAsked;
     return answerClipsToWedge;
@@ -197,6 +208,11 @@ FeedbackFrame RendererTest::parseFeedback(int valueCount) const {
                 break;
             case GL_POLYGON_TOKEN:
                 at += 1 + 2 * static_cast<std::size_t>(feedback[at]);
+                if (frame.replays.empty()) {
+                    ADD_FAILURE() << "a polygon outside any replay";
+                } else {
+                    ++frame.replays.back().polygons;
+                }
                 break;
             default:
                 ADD_FAILURE() << "unexpected feedback token " << token;

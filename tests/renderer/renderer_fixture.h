@@ -18,6 +18,8 @@ public:
     void start() override;
     void advance() override;
     void drawWedgeContent() override;
+    void prepareFrame() override;
+    void finishFrame() override;
     bool clipsToWedge() override;
     bool drawsMirrorCopy() override;
 
@@ -26,6 +28,7 @@ public:
     bool answerDrawsMirrorCopy = true;
     int animatedRequestsInAdvance = 0;  // made by the next advance(), then reset
     void (*wedgeContent)() = nullptr;   // replaces the probe points when set
+    bool cullsBackFaces = false;        // as the cereal-box scene does, for the frame
 
     // What the scene saw.
     double nowAtStart = -1.0;
@@ -57,6 +60,7 @@ void forceTableEntry(int k);
 // probe points that survived clipping.
 struct Replay {
     std::vector<double> polarAngles;  // degrees in [0, 360), about the viewport's centre
+    int polygons = 0;
 };
 struct FeedbackFrame {
     std::vector<Replay> replays;
