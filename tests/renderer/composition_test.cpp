@@ -361,58 +361,101 @@ TEST_F(PictureTest, RefusedMirrorCopiesLeaveEverySecondSectorEmpty) {
     EXPECT_EQ(litInMirrorSectors, 0);
 }
 
+Scene* makeNoScene(Renderer*) {
+    return nullptr;
+}
+
+// Without a scene (its allocation failed) the renderer still runs, showing a cleared screen.
+TEST_F(PictureTest, WithoutASceneFramesShowTheClearedScreen) {
+    Renderer bare(makeNoScene);
+    bare.setUp(kSize, kSize);
+    glClearColor(0.0f, 0.5f, 0.0f, 1.0f);
+    for (bool mirrors : {true, false}) {
+        advanceFakeClock(0.02);
+        bare.renderFrame(mirrors);
+    }
+    glFinish();
+    const Picture picture(context.readPixels(), kSize);
+    int cleared = 0;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const Rgb c = picture.at(x, y);
+            cleared += c.r == 0 && std::abs(c.g - 128) <= 1 && c.b == 0 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(cleared, kSize * kSize);
+    EXPECT_GT(bare.now, 0.0);
+    bare.tearDown();
+}
+
 bool isOutlineRed(Rgb c) {
     return c.r > 200 && c.g < 40 && c.b < 40;
 }
 
+// Also under the state the cards leave: texturing on with a fully transparent texel, and
+// blending, which would hide a line drawn in that state.
 TEST_F(PictureTest, MirrorsOffOutlinesTheWedgeInRed) {
     probe().wedgeContent = drawNothing;
     const MirrorConfig& config = renderer.configs[0];
-    const Picture picture = frame(false);
+    GLuint clearTexture = 0;
+    glGenTextures(1, &clearTexture);
+    glBindTexture(GL_TEXTURE_2D, clearTexture);
+    const unsigned char texel[4] = {0, 0, 0, 0};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-    // Where the triangle's edges fall on the screen, under the frame's own camera.
-    GLdouble modelView[16];
-    GLdouble projection[16];
-    GLint viewport[4];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    const Vec3 corners[3] = {config.cornerA, config.cornerB, config.cornerC};
-    for (int edge = 0; edge < 3; ++edge) {
-        const Vec3& p = corners[edge];
-        const Vec3& q = corners[(edge + 1) % 3];
-        for (double t = 0.1; t < 0.95; t += 0.1) {
-            GLdouble wx = 0.0, wy = 0.0, wz = 0.0;
-            gluProject(p.x + t * (q.x - p.x), p.y + t * (q.y - p.y), 0.0, modelView, projection,
-                       viewport, &wx, &wy, &wz);
-            bool found = false;
-            for (int dy = -1; dy <= 1 && !found; ++dy) {
-                for (int dx = -1; dx <= 1 && !found; ++dx) {
-                    const int x = static_cast<int>(wx) + dx;
-                    const int y = static_cast<int>(wy) + dy;
-                    found = isOutlineRed(picture.at(x, y));
+    for (const GLuint texture : {0u, clearTexture}) {
+        SCOPED_TRACE(texture ? "textured and blended" : "plain state");
+        probe().cardTexture = texture;
+        const Picture picture = frame(false);
+
+        // Where the triangle's edges fall on the screen, under the frame's own camera.
+        GLdouble modelView[16];
+        GLdouble projection[16];
+        GLint viewport[4];
+        glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+        glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        const Vec3 corners[3] = {config.cornerA, config.cornerB, config.cornerC};
+        for (int edge = 0; edge < 3; ++edge) {
+            const Vec3& p = corners[edge];
+            const Vec3& q = corners[(edge + 1) % 3];
+            for (double t = 0.1; t < 0.95; t += 0.1) {
+                GLdouble wx = 0.0, wy = 0.0, wz = 0.0;
+                gluProject(p.x + t * (q.x - p.x), p.y + t * (q.y - p.y), 0.0, modelView, projection,
+                           viewport, &wx, &wy, &wz);
+                bool found = false;
+                for (int dy = -1; dy <= 1 && !found; ++dy) {
+                    for (int dx = -1; dx <= 1 && !found; ++dx) {
+                        const int x = static_cast<int>(wx) + dx;
+                        const int y = static_cast<int>(wy) + dy;
+                        found = isOutlineRed(picture.at(x, y));
+                    }
                 }
+                EXPECT_TRUE(found) << "edge " << edge << " at " << t;
             }
-            EXPECT_TRUE(found) << "edge " << edge << " at " << t;
         }
-    }
 
-    // Nothing red away from the outline: only about as many red pixels as its perimeter.
-    int red = 0;
-    for (int y = 0; y < kSize; ++y) {
-        for (int x = 0; x < kSize; ++x) red += isOutlineRed(picture.at(x, y)) ? 1 : 0;
-    }
-    const double pixelsPerUnit = kSize / 2.0 / 5.5;
-    const double perimeter = (4.0 + 4.0 + config.edgeLength) * pixelsPerUnit;
-    EXPECT_GT(red, perimeter * 0.8);
-    EXPECT_LT(red, perimeter * 1.6);
+        // Nothing red away from the outline: only about as many red pixels as its perimeter.
+        int red = 0;
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) red += isOutlineRed(picture.at(x, y)) ? 1 : 0;
+        }
+        const double pixelsPerUnit = kSize / 2.0 / 5.5;
+        const double perimeter = (4.0 + 4.0 + config.edgeLength) * pixelsPerUnit;
+        EXPECT_GT(red, perimeter * 0.8);
+        EXPECT_LT(red, perimeter * 1.6);
 
-    int redWithMirrors = 0;
-    const Picture mirrored = frame(true);
-    for (int y = 0; y < kSize; ++y) {
-        for (int x = 0; x < kSize; ++x) redWithMirrors += isOutlineRed(mirrored.at(x, y)) ? 1 : 0;
+        int redWithMirrors = 0;
+        const Picture mirrored = frame(true);
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x)
+                redWithMirrors += isOutlineRed(mirrored.at(x, y)) ? 1 : 0;
+        }
+        EXPECT_EQ(redWithMirrors, 0);
     }
-    EXPECT_EQ(redWithMirrors, 0);
+    glDeleteTextures(1, &clearTexture);
 }
 
 }  // namespace

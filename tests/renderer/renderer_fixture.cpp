@@ -94,10 +94,18 @@ void ProbeScene::prepareFrame() {
         glCullFace(GL_BACK);
         glEnable(GL_CULL_FACE);
     }
+    if (cardTexture != 0) {
+        glBindTexture(GL_TEXTURE_2D, cardTexture);
+        glEnable(GL_TEXTURE_2D);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glEnable(GL_BLEND);
+    }
 }
 
 void ProbeScene::finishFrame() {
     glDisable(GL_CULL_FACE);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
 }
 
 bool ProbeScene::clipsToWedge() {

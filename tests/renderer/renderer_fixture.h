@@ -28,6 +28,7 @@ public:
     bool answerDrawsMirrorCopy = true;
     int animatedRequestsInAdvance = 0;  // made by the next advance(), then reset
     void (*wedgeContent)() = nullptr;   // replaces the probe points when set
+    unsigned int cardTexture = 0;       // when set, prepareFrame textures and blends as cards do
     bool cullsBackFaces = false;        // as the cereal-box scene does, for the frame
 
     // What the scene saw.
