@@ -19,6 +19,14 @@ extern "C" __declspec(dllexport) DWORD WINAPI
     return 0;
 }
 #else
+// Logs its loading, so a test can tell a missing entry from a missing library.
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        appendLogLine("loaded " + ownModulePath(reinterpret_cast<const void*>(&DllMain)));
+    }
+    return TRUE;
+}
+
 extern "C" __declspec(dllexport) DWORD WINAPI PwdGetPasswordStatusA(LPCSTR, DWORD, LPVOID) {
     appendLogLine("PwdGetPasswordStatusA");
     return 0;

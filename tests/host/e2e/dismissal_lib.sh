@@ -1,0 +1,63 @@
+# Helpers shared by the dismissal, password and configuration-dialog tests; sourced after
+# lib.sh. VORLANE_DISMISSAL_TOOLS is the folder holding dismissal_probe.exe and stubs/.
+: "${VORLANE_DISMISSAL_TOOLS:?}"
+
+# The pointer starts in the middle of the display; the saver takes that as its anchor.
+DM_WIDTH=320
+DM_HEIGHT=240
+DM_CENTER_X=$((DM_WIDTH / 2))
+DM_CENTER_Y=$((DM_HEIGHT / 2))
+DM_THRESHOLD=20
+DM_SCREEN_SAVERS='HKCU\Software\Microsoft\Windows\CurrentVersion\Screen Savers'
+DM_OWN_KEY='HKCU\Software\Talvo\Corrow Saver'
+DM_SYSTEM32=$WINEPREFIX/drive_c/windows/system32
+
+dm_probe() { e2e_wine "$VORLANE_DISMISSAL_TOOLS/dismissal_probe.exe" "$@"; }
+
+dm_set_dword() {  # KEY NAME VALUE
+    e2e_reg add "$1" /v "$2" /t REG_DWORD /d "$3" /f
+}
+
+# The stored value as reg.exe prints it (e.g. "REG_DWORD 0x1"), or "absent".
+dm_query() {  # KEY NAME
+    local line
+    line=$(e2e_wine reg query "$1" /v "$2" 2>/dev/null | grep -i " $2 ") || {
+        echo absent
+        return 0
+    }
+    # shellcheck disable=SC2086
+    set -- $line
+    echo "${@: -2}"
+}
+
+# Gives the window the keyboard focus, as the system does for a program it starts; without a
+# window manager on the test display nothing else would.
+dm_focus() {  # TITLE
+    local id
+    id=$(xdotool search --sync --onlyvisible --name "^$1\$" | head -n1)
+    xdotool windowfocus --sync "$id"
+}
+
+dm_start_saver() {  # [MOUSE THRESHOLD]
+    dm_set_dword "$DM_SCREEN_SAVERS" "Mouse Threshold" "${1:-$DM_THRESHOLD}"
+    e2e_start_scr /s
+    local probe
+    probe=$(e2e_helper window_probe OpenGL SaverWindow 0 20000) || e2e_fail "no saver window"
+    SAVER_HWND=$(e2e_field "$probe" hwnd)
+    dm_focus SaverWindow
+    # The window has taken its anchor and is drawing; give it a moment to settle.
+    sleep 0.5
+}
+
+dm_expect_ended() {  # WHAT
+    e2e_wait_exit "$SCR_PID" 40
+    e2e_expect "$1: exit code" "$E2E_EXIT" -eq 0
+}
+
+# A dismissal destroys the window while handling the input, so two seconds without a change
+# mean the input was refused.
+dm_expect_running() {  # WHAT
+    if dm_probe gone OpenGL SaverWindow 2000; then e2e_fail "$1: the saver window went"; fi
+    kill -0 "$SCR_PID" 2>/dev/null || e2e_fail "$1: the saver ended"
+    e2e_log "ok: $1: still running"
+}
