@@ -1,0 +1,118 @@
+#include "host/x11/options.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+OptionsResult parse(std::vector<const char*> arguments, const char* windowVariable,
+                    SaverOptions* options) {
+    arguments.insert(arguments.begin(), "vorlane");
+    return parseOptions(static_cast<int>(arguments.size()), arguments.data(), windowVariable,
+                        options);
+}
+
+TEST(WindowId, ReadsDecimalAndHexadecimalAndRejectsTheRest) {
+    struct Case {
+        const char* text;
+        bool valid;
+        unsigned long id;
+    };
+    const Case cases[] = {
+        {"4194311", true, 4194311UL},
+        {"0x400007", true, 0x400007UL},
+        {"0X1aF", true, 0x1afUL},
+        {"0x1fffffff", true, 0x1fffffffUL},
+        {"0x20000000", false, 0},  // wider than any X resource id
+        {"99999999999999999999999", false, 0},
+        {"0", false, 0},
+        {"0x", false, 0},
+        {"", false, 0},
+        {"12abc", false, 0},
+        {"-5", false, 0},
+        {" 5", false, 0},
+        {"0x12g", false, 0},
+    };
+    for (const Case& c : cases) {
+        unsigned long id = 77;
+        EXPECT_EQ(parseWindowId(c.text, &id), c.valid) << c.text;
+        EXPECT_EQ(id, c.valid ? c.id : 77UL) << c.text;
+    }
+}
+
+TEST(Options, DefaultsToAnOwnWindowWithMirrorsAndNoFpsLine) {
+    SaverOptions options;
+    options.useMirrors = false;
+    options.showFps = true;
+    EXPECT_EQ(parse({}, nullptr, &options).verdict, OptionsVerdict::Run);
+    EXPECT_EQ(options.target, DrawTarget::OwnWindow);
+    EXPECT_TRUE(options.useMirrors);
+    EXPECT_FALSE(options.showFps);
+}
+
+TEST(Options, ReadsEveryOptionWithOneDashOrTwo) {
+    SaverOptions options;
+    ASSERT_EQ(parse({"--no-mirrors", "-fps", "-fullscreen"}, nullptr, &options).verdict,
+              OptionsVerdict::Run);
+    EXPECT_FALSE(options.useMirrors);
+    EXPECT_TRUE(options.showFps);
+    EXPECT_EQ(options.target, DrawTarget::Fullscreen);
+
+    ASSERT_EQ(parse({"-no-mirrors", "--mirrors", "--root"}, nullptr, &options).verdict,
+              OptionsVerdict::Run);
+    EXPECT_TRUE(options.useMirrors);
+    EXPECT_EQ(options.target, DrawTarget::RootWindow);
+
+    ASSERT_EQ(parse({"-root", "-window"}, nullptr, &options).verdict, OptionsVerdict::Run);
+    EXPECT_EQ(options.target, DrawTarget::OwnWindow);
+
+    EXPECT_EQ(parse({"-fps", "--help"}, nullptr, &options).verdict, OptionsVerdict::Help);
+}
+
+TEST(Options, ChoosesTheWindowFromTheCommandLineThenTheEnvironment) {
+    SaverOptions options;
+    ASSERT_EQ(parse({"-window-id", "0x600001", "-root"}, "0x500001", &options).verdict,
+              OptionsVerdict::Run);
+    EXPECT_EQ(options.target, DrawTarget::GivenWindow);
+    EXPECT_EQ(options.windowId, 0x600001UL);
+
+    // xscreensaver passes -root and names its own window in the environment.
+    ASSERT_EQ(parse({"--root"}, "5242881", &options).verdict, OptionsVerdict::Run);
+    EXPECT_EQ(options.target, DrawTarget::GivenWindow);
+    EXPECT_EQ(options.windowId, 5242881UL);
+
+    ASSERT_EQ(parse({"-root"}, "", &options).verdict, OptionsVerdict::Run);
+    EXPECT_EQ(options.target, DrawTarget::RootWindow);
+
+    const OptionsResult badVariable = parse({}, "garbage", &options);
+    EXPECT_EQ(badVariable.verdict, OptionsVerdict::BadEnvironment);
+    EXPECT_STREQ(badVariable.culprit, "garbage");
+}
+
+TEST(Options, NamesTheBadArgumentAndLeavesTheOptionsAlone) {
+    struct Case {
+        std::vector<const char*> arguments;
+        const char* culprit;
+    };
+    const Case cases[] = {
+        {{"-fps", "-frobnicate"}, "-frobnicate"},
+        {{"-window-id"}, "-window-id"},
+        {{"-window-id", "0xzz"}, "0xzz"},
+        {{"-window-id", "-fps"}, "-fps"},
+        {{"fps"}, "fps"},
+        {{"-"}, "-"},
+        {{"---fps"}, "---fps"},
+        {{"-mirror"}, "-mirror"},
+    };
+    for (const Case& c : cases) {
+        SaverOptions options;
+        options.windowId = 42;
+        const OptionsResult result = parse(c.arguments, "0x400001", &options);
+        EXPECT_EQ(result.verdict, OptionsVerdict::BadOption) << c.culprit;
+        EXPECT_STREQ(result.culprit, c.culprit);
+        EXPECT_EQ(options.windowId, 42UL) << c.culprit;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,456 @@
+// Runs the real saver program against the X server named by DISPLAY (tools/test.sh starts an
+// Xvfb for it) and judges what it draws from screenshots of the windows it draws in.
+// GoogleTest first: Xlib defines None, which GoogleTest uses as a name.
+#include <gtest/gtest.h>
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+// clang-format on
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+double secondsNow() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void pause(double seconds) {
+    const timespec wait = {0, static_cast<long>(seconds * 1e9)};
+    nanosleep(&wait, nullptr);
+}
+
+std::string readFile(const std::string& path) {
+    std::string text;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return text;
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+    std::fclose(file);
+    return text;
+}
+
+// The saver as a child process, its standard output and error going to files of their own.
+class SaverProcess {
+public:
+    SaverProcess() = default;
+    SaverProcess(const SaverProcess&) = delete;
+    SaverProcess& operator=(const SaverProcess&) = delete;
+    ~SaverProcess() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        for (const std::string& path : {outPath_, errPath_}) {
+            if (!path.empty()) unlink(path.c_str());
+        }
+    }
+
+    // windowVariable, when not null, becomes XSCREENSAVER_WINDOW; otherwise it is unset.
+    bool start(const std::vector<std::string>& arguments, const char* windowVariable = nullptr) {
+        outPath_ = makeTempFile();
+        errPath_ = makeTempFile();
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            if (std::strncmp(*entry, "XSCREENSAVER_WINDOW=", 20) != 0)
+                environment.push_back(*entry);
+        }
+        if (windowVariable != nullptr) {
+            environment.push_back(std::string("XSCREENSAVER_WINDOW=") + windowVariable);
+        }
+#ifdef VORLANE_KEEP_DRIVER_LOADED
+        // Closing the display unloads Mesa's driver, and with it the globals that still hold
+        // the driver's own lists; LeakSanitizer would then report them as the program's leaks.
+        environment.push_back(std::string("LD_PRELOAD=") + VORLANE_KEEP_DRIVER_LOADED);
+#endif
+        std::vector<std::string> argv = {VORLANE_PROGRAM};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath_.c_str(), O_WRONLY | O_TRUNC, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_TRUNC, 0);
+        std::vector<char*> argvPointers = pointers(argv);
+        std::vector<char*> environmentPointers = pointers(environment);
+        const int failed = posix_spawn(&pid_, VORLANE_PROGRAM, &actions, nullptr,
+                                       argvPointers.data(), environmentPointers.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed != 0) pid_ = -1;
+        return failed == 0;
+    }
+
+    // The wait status once the process has ended within the time given; false if it still runs.
+    bool waitForExit(double timeoutSeconds, int* status) {
+        const double deadline = secondsNow() + timeoutSeconds;
+        do {
+            if (waitpid(pid_, status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return true;
+            }
+            pause(0.005);
+        } while (secondsNow() < deadline);
+        return false;
+    }
+
+    bool running() {
+        int status = 0;
+        if (pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_) pid_ = -1;
+        return pid_ > 0;
+    }
+
+    void signal(int number) {
+        kill(pid_, number);
+    }
+    std::string output() const {
+        return readFile(outPath_);
+    }
+    std::string errors() const {
+        return readFile(errPath_);
+    }
+
+private:
+    static std::string makeTempFile() {
+        char path[] = "/tmp/vorlane-x11-test-XXXXXX";
+        const int file = mkstemp(path);
+        if (file >= 0) close(file);
+        return path;
+    }
+    static std::vector<char*> pointers(std::vector<std::string>& strings) {
+        std::vector<char*> result;
+        for (std::string& s : strings) result.push_back(&s[0]);
+        result.push_back(nullptr);
+        return result;
+    }
+
+    pid_t pid_ = -1;
+    std::string outPath_;
+    std::string errPath_;
+};
+
+struct Rgb {
+    int r, g, b;
+};
+
+struct Screenshot {
+    int width = 0;
+    int height = 0;
+    std::vector<Rgb> pixels;  // top row first
+    const Rgb& at(int x, int y) const {
+        return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    }
+};
+
+int channelDifference(const Rgb& a, const Rgb& b) {
+    const int r = std::abs(a.r - b.r);
+    const int g = std::abs(a.g - b.g);
+    const int bl = std::abs(a.b - b.b);
+    return std::max(r, std::max(g, bl));
+}
+
+// The outline is drawn untextured and unblended: exactly red, which the decoded, filtered
+// and blended pictures on the cards practically never are.
+bool isOutlineRed(const Rgb& p) {
+    return p.r == 255 && p.g == 0 && p.b == 0;
+}
+
+// Share of the pixels, inside the disc the kaleidoscope fills, that differ clearly from their
+// image in the vertical line through the centre, which is one of the mirror lines. The slowly
+// turning background gradient is not symmetric, but it differs far less than the threshold
+// within the disc in the first seconds; the pictures on the cards differ by much more.
+double mirrorMismatch(const Screenshot& shot) {
+    const double centreX = (shot.width - 1) / 2.0;
+    const double centreY = (shot.height - 1) / 2.0;
+    const double radius = 0.45 * std::min(shot.width, shot.height);
+    int compared = 0;
+    int mismatched = 0;
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width / 2; ++x) {
+            const double dx = x - centreX;
+            const double dy = y - centreY;
+            if (dx * dx + dy * dy > radius * radius) continue;
+            ++compared;
+            if (channelDifference(shot.at(x, y), shot.at(shot.width - 1 - x, y)) > 48) {
+                ++mismatched;
+            }
+        }
+    }
+    return compared > 0 ? static_cast<double>(mismatched) / compared : 1.0;
+}
+
+// How many distinct colours, coarsely quantised: a drawn kaleidoscope has many, an empty or
+// cleared window one or two.
+int coarseColourCount(const Screenshot& shot) {
+    std::vector<bool> seen(4096, false);
+    int count = 0;
+    for (const Rgb& p : shot.pixels) {
+        const size_t key = static_cast<size_t>(((p.r >> 4) << 8) | ((p.g >> 4) << 4) | (p.b >> 4));
+        if (!seen[key]) {
+            seen[key] = true;
+            ++count;
+        }
+    }
+    return count;
+}
+
+class SaverProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* name = std::getenv("DISPLAY");
+        if (name == nullptr || name[0] == '\0') {
+            GTEST_SKIP() << "DISPLAY is unset: these tests run the saver on an X server "
+                            "(tools/test.sh starts an Xvfb and exports DISPLAY)";
+        }
+        display_ = XOpenDisplay(nullptr);
+        ASSERT_NE(display_, nullptr) << "cannot open the display " << name;
+    }
+
+    void TearDown() override {
+        if (display_ == nullptr) return;
+        for (Window window : windows_) XDestroyWindow(display_, window);
+        XCloseDisplay(display_);
+    }
+
+    // A mapped black window of the test's own, in the screen's default visual.
+    Window makeWindow(int width, int height) {
+        const int screen = DefaultScreen(display_);
+        const Window window =
+            XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0,
+                                static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                                BlackPixel(display_, screen), BlackPixel(display_, screen));
+        XSelectInput(display_, window, StructureNotifyMask);
+        XMapRaised(display_, window);
+        XEvent event;
+        do {
+            XWindowEvent(display_, window, StructureNotifyMask, &event);
+        } while (event.type != MapNotify);
+        windows_.push_back(window);
+        return window;
+    }
+
+    void destroyWindow(Window window) {
+        XDestroyWindow(display_, window);
+        XSync(display_, False);
+        windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
+    }
+
+    Screenshot grab(Window window) {
+        Screenshot shot;
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display_, window, &attributes) == 0) return shot;
+        XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
+                                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+        if (image == nullptr) return shot;
+        shot.width = attributes.width;
+        shot.height = attributes.height;
+        shot.pixels.reserve(static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height));
+        for (int y = 0; y < shot.height; ++y) {
+            for (int x = 0; x < shot.width; ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                shot.pixels.push_back({static_cast<int>((pixel & image->red_mask) >> 16),
+                                       static_cast<int>((pixel & image->green_mask) >> 8),
+                                       static_cast<int>(pixel & image->blue_mask)});
+            }
+        }
+        XDestroyImage(image);
+        return shot;
+    }
+
+    // Waits until the window shows a drawn picture rather than its black background.
+    bool waitForPicture(Window window, Screenshot* shot, double timeoutSeconds = 20.0) {
+        const double deadline = secondsNow() + timeoutSeconds;
+        while (secondsNow() < deadline) {
+            *shot = grab(window);
+            if (coarseColourCount(*shot) >= 16) return true;
+            pause(0.05);
+        }
+        return false;
+    }
+
+    // A mirror change eases the wedge angle over two seconds, and meanwhile the seam where the
+    // copies meet is not a mirror line; a few shots over three seconds find one outside it.
+    double bestMirrorMismatch(Window window) {
+        double best = 1.0;
+        const double deadline = secondsNow() + 3.0;
+        do {
+            best = std::min(best, mirrorMismatch(grab(window)));
+            if (best < 0.01) break;
+            pause(0.25);
+        } while (secondsNow() < deadline);
+        return best;
+    }
+
+    void expectCleanExit(SaverProcess& saver, double timeoutSeconds) {
+        int status = 0;
+        ASSERT_TRUE(saver.waitForExit(timeoutSeconds, &status))
+            << "still running after " << timeoutSeconds << " s";
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n"
+                                       << saver.errors();
+        EXPECT_EQ(WEXITSTATUS(status), 0) << saver.errors();
+        EXPECT_EQ(saver.errors(), "");
+        EXPECT_EQ(saver.output(), "");
+    }
+
+    Display* display_ = nullptr;
+    std::vector<Window> windows_;
+};
+
+std::string hexId(Window window) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%lx", window);
+    return text;
+}
+
+TEST_F(SaverProgram, DrawsAMirroredKaleidoscopeInTheWindowItIsGiven) {
+    // By option (hexadecimal), by option (decimal) and by xscreensaver's variable with -root.
+    for (int way = 0; way < 3; ++way) {
+        SCOPED_TRACE(way);
+        const Window window = makeWindow(320, 240);
+        SaverProcess saver;
+        const std::string hex = hexId(window);
+        const std::vector<std::string> arguments[] = {
+            {"-window-id", hex}, {"--window-id", std::to_string(window)}, {"--root"}};
+        ASSERT_TRUE(saver.start(arguments[way], way == 2 ? hex.c_str() : nullptr));
+        Screenshot shot;
+        ASSERT_TRUE(waitForPicture(window, &shot)) << saver.errors();
+        EXPECT_LT(bestMirrorMismatch(window), 0.01);
+
+        saver.signal(SIGTERM);
+        expectCleanExit(saver, 1.0);
+        destroyWindow(window);
+    }
+}
+
+TEST_F(SaverProgram, WithoutMirrorsShowsTheSingleWedgeOutlinedInRed) {
+    const Window window = makeWindow(480, 360);
+    SaverProcess saver;
+    ASSERT_TRUE(saver.start({"-no-mirrors", "-window-id", hexId(window)}));
+    Screenshot shot;
+    ASSERT_TRUE(waitForPicture(window, &shot)) << saver.errors();
+
+    // The outline is drawn first and the cards over it, unclipped; they drift and change size,
+    // and at times hide nearly all of it, so shots over some seconds look for enough of it.
+    std::vector<bool> red(shot.pixels.size(), false);
+    int redPixels = 0;
+    double mismatch = 1.0;
+    const double deadline = secondsNow() + 15.0;
+    while (secondsNow() < deadline && redPixels < 10) {
+        pause(0.3);
+        shot = grab(window);
+        ASSERT_EQ(shot.pixels.size(), red.size());
+        mismatch = std::min(mismatch, mirrorMismatch(shot));
+        for (size_t p = 0; p < red.size(); ++p) {
+            if (red[p] || !isOutlineRed(shot.pixels[p])) continue;
+            red[p] = true;
+            ++redPixels;
+        }
+    }
+    EXPECT_GE(redPixels, 10);
+    // A line, not an area: the outline's sides come to some 300 pixels at this height.
+    EXPECT_LT(redPixels, 900);
+    EXPECT_GT(mismatch, 0.02);
+
+    saver.signal(SIGTERM);
+    expectCleanExit(saver, 1.0);
+}
+
+TEST_F(SaverProgram, EndsCleanlyWhenItsWindowIsDestroyedFromOutside) {
+    const Window window = makeWindow(200, 150);
+    SaverProcess saver;
+    ASSERT_TRUE(saver.start({"-window-id", hexId(window)}));
+    Screenshot shot;
+    ASSERT_TRUE(waitForPicture(window, &shot)) << saver.errors();
+    destroyWindow(window);
+    expectCleanExit(saver, 5.0);
+}
+
+TEST_F(SaverProgram, InItsOwnWindowFollowsResizesAndEndsOnSigint) {
+    SaverProcess saver;
+    ASSERT_TRUE(saver.start({"-window", "-fps"}));
+    // Its own window is the one with its class, under the root.
+    Window own = 0;
+    const double deadline = secondsNow() + 20.0;
+    while (own == 0 && secondsNow() < deadline && saver.running()) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
+        for (unsigned int i = 0; i < count; ++i) {
+            XClassHint hint;
+            if (XGetClassHint(display_, children[i], &hint) != 0) {
+                if (std::strcmp(hint.res_name, "vorlane") == 0) own = children[i];
+                XFree(hint.res_name);
+                XFree(hint.res_class);
+            }
+        }
+        if (children != nullptr) XFree(children);
+        if (own == 0) pause(0.05);
+    }
+    ASSERT_NE(own, 0UL) << saver.errors();
+    Screenshot shot;
+    ASSERT_TRUE(waitForPicture(own, &shot)) << saver.errors();
+
+    XResizeWindow(display_, own, 300, 300);
+    XSync(display_, False);
+    pause(0.3);
+    shot = grab(own);
+    ASSERT_EQ(shot.width, 300);
+    // Drawn for the new size: centred in the window and mirrored about its middle.
+    EXPECT_LT(bestMirrorMismatch(own), 0.01);
+
+    // The -fps line, white on a dark shadow in the lower left corner, once a second has been
+    // measured.
+    int white = 0;
+    const double fpsDeadline = secondsNow() + 5.0;
+    while (white <= 20 && secondsNow() < fpsDeadline) {
+        pause(0.1);
+        shot = grab(own);
+        white = 0;
+        for (int y = shot.height - 30; y < shot.height; ++y) {
+            for (int x = 0; x < 150; ++x) {
+                const Rgb& p = shot.at(x, y);
+                if (p.r == 255 && p.g == 255 && p.b == 255) ++white;
+            }
+        }
+    }
+    EXPECT_GT(white, 20);
+    // Drawn over the frame without leaving its state behind: the next frames are still whole.
+    EXPECT_LT(bestMirrorMismatch(own), 0.01);
+
+    saver.signal(SIGINT);
+    expectCleanExit(saver, 1.0);
+}
+
+TEST_F(SaverProgram, ABadOptionGivesTheUsageAndStatusOne) {
+    for (const char* argument : {"-frobnicate", "-window-id"}) {
+        SCOPED_TRACE(argument);
+        SaverProcess saver;
+        ASSERT_TRUE(saver.start({argument}));
+        int status = 0;
+        ASSERT_TRUE(saver.waitForExit(10.0, &status));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_NE(saver.errors().find(argument), std::string::npos) << saver.errors();
+        EXPECT_NE(saver.errors().find("usage: vorlane"), std::string::npos) << saver.errors();
+        EXPECT_EQ(saver.output(), "");
+    }
+}
+
+}  // namespace
