@@ -188,6 +188,15 @@ private:
         if (!(step >= 0.0095 && step <= 0.0505)) clockFaults.note("clock step", now, step);
         if (scene.segmentStep < previousSegmentStep) ++segmentStartsThisHour;
         previousSegmentStep = scene.segmentStep;
+        // A card that jumps back or ahead after a wrap shows for only a few steps.
+        bool crossingsInRange = true;
+        for (std::size_t i = 0; i < kCardCount; ++i) {
+            const Card& card = scene.cards[i];
+            const double age = now - card.birth;
+            crossingsInRange &=
+                card.phase >= 0.0f && card.phase <= 1.0f && age >= 0.0 && age <= kCrossingSeconds;
+        }
+        if (!crossingsInRange) fullCheck = true;
         if (mirrorTransition.startTime != lastTransitionStart) {
             ++mirrorChanges;
             lastTransitionStart = mirrorTransition.startTime;
