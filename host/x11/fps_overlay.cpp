@@ -24,11 +24,16 @@ void loadFont(FpsOverlay& overlay) {
     glXUseXFont(overlay.font->fid, kFirstGlyph, kGlyphCount, static_cast<int>(overlay.listBase));
 }
 
+// Each glyph at a raster position of its own: Mesa's blank glyphs do not move the raster
+// position, so a space would otherwise be lost.
 void drawText(const FpsOverlay& overlay, int x, int y) {
-    glRasterPos2i(x, y);
-    int length = 0;
-    while (overlay.text[length] != '\0') ++length;
-    glCallLists(length, GL_UNSIGNED_BYTE, overlay.text);
+    for (const char* c = overlay.text; *c != '\0'; ++c) {
+        if (*c != ' ') {
+            glRasterPos2i(x, y);
+            glCallList(overlay.listBase + static_cast<GLuint>(*c - kFirstGlyph));
+        }
+        x += XTextWidth(overlay.font, c, 1);
+    }
 }
 
 }  // namespace
@@ -74,7 +79,6 @@ void drawFpsOverlay(FpsOverlay& overlay, int width, int height) {
     glDisable(GL_FOG);
     glDisable(GL_CLIP_PLANE0);
     glDisable(GL_CLIP_PLANE1);
-    glListBase(overlay.listBase - static_cast<GLuint>(kFirstGlyph));
 
     const int x = 10;
     const int y = 10 + overlay.font->descent;

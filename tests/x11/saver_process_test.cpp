@@ -211,20 +211,27 @@ int coarseColourCount(const Screenshot& shot) {
 
 class SaverProgram : public ::testing::Test {
 protected:
+    // One connection for the whole program: an X server resets when its last client leaves,
+    // and a connection opened during the reset is refused.
+    static void TearDownTestSuite() {
+        if (display_ != nullptr) XCloseDisplay(display_);
+        display_ = nullptr;
+    }
+
     void SetUp() override {
         const char* name = std::getenv("DISPLAY");
         if (name == nullptr || name[0] == '\0') {
             GTEST_SKIP() << "DISPLAY is unset: these tests run the saver on an X server "
                             "(tools/test.sh starts an Xvfb and exports DISPLAY)";
         }
-        display_ = XOpenDisplay(nullptr);
+        if (display_ == nullptr) display_ = XOpenDisplay(nullptr);
         ASSERT_NE(display_, nullptr) << "cannot open the display " << name;
     }
 
     void TearDown() override {
         if (display_ == nullptr) return;
         for (Window window : windows_) XDestroyWindow(display_, window);
-        XCloseDisplay(display_);
+        XSync(display_, False);
     }
 
     // A mapped black window of the test's own, in the screen's default visual.
@@ -289,7 +296,9 @@ protected:
         double best = 1.0;
         const double deadline = secondsNow() + 3.0;
         do {
-            best = std::min(best, mirrorMismatch(grab(window)));
+            const Screenshot shot = grab(window);
+            // A blank window is symmetric too; only drawn pictures count.
+            if (coarseColourCount(shot) >= 16) best = std::min(best, mirrorMismatch(shot));
             if (best < 0.01) break;
             pause(0.25);
         } while (secondsNow() < deadline);
@@ -307,9 +316,11 @@ protected:
         EXPECT_EQ(saver.output(), "");
     }
 
-    Display* display_ = nullptr;
+    static Display* display_;
     std::vector<Window> windows_;
 };
+
+Display* SaverProgram::display_ = nullptr;
 
 std::string hexId(Window window) {
     char text[32];
@@ -381,12 +392,9 @@ TEST_F(SaverProgram, EndsCleanlyWhenItsWindowIsDestroyedFromOutside) {
 }
 
 TEST_F(SaverProgram, InItsOwnWindowFollowsResizesAndEndsOnSigint) {
-    SaverProcess saver;
-    ASSERT_TRUE(saver.start({"-window", "-fps"}));
-    // Its own window is the one with its class, under the root.
-    Window own = 0;
-    const double deadline = secondsNow() + 20.0;
-    while (own == 0 && secondsNow() < deadline && saver.running()) {
+    // Its own window is the new one with its class under the root.
+    const auto saverWindows = []() {
+        std::vector<Window> found;
         Window root = 0;
         Window parent = 0;
         Window* children = nullptr;
@@ -395,12 +403,23 @@ TEST_F(SaverProgram, InItsOwnWindowFollowsResizesAndEndsOnSigint) {
         for (unsigned int i = 0; i < count; ++i) {
             XClassHint hint;
             if (XGetClassHint(display_, children[i], &hint) != 0) {
-                if (std::strcmp(hint.res_name, "vorlane") == 0) own = children[i];
+                if (std::strcmp(hint.res_name, "vorlane") == 0) found.push_back(children[i]);
                 XFree(hint.res_name);
                 XFree(hint.res_class);
             }
         }
         if (children != nullptr) XFree(children);
+        return found;
+    };
+    const std::vector<Window> before = saverWindows();
+    SaverProcess saver;
+    ASSERT_TRUE(saver.start({"-window", "-fps"}));
+    Window own = 0;
+    const double deadline = secondsNow() + 20.0;
+    while (own == 0 && secondsNow() < deadline && saver.running()) {
+        for (Window window : saverWindows()) {
+            if (std::find(before.begin(), before.end(), window) == before.end()) own = window;
+        }
         if (own == 0) pause(0.05);
     }
     ASSERT_NE(own, 0UL) << saver.errors();

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Sets up, builds the native X11 saver and runs it in a window of its own.
+# On the user's display (DISPLAY set) it runs until the window is closed, Escape or q is
+# pressed, or this script is interrupted; extra arguments go to the saver (vorlane -help).
+# Without a display it runs for a few seconds on a private Xvfb and the script prints the
+# path of a screenshot of it.
+#   VORLANE_BUILD_DIR   where the builds go (default build/)
+#   VORLANE_RUN_SECONDS how long the saver runs without a display (default 5)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${VORLANE_BUILD_DIR:-$root/build}
+seconds=${VORLANE_RUN_SECONDS:-5}
+pids=()
+
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+"$root/tools/setup.sh"
+
+build=$out/native
+mkdir -p "$out"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
+cmake --build "$build" --target vorlane
+saver=$build/host/x11/vorlane
+
+if [ -n "${DISPLAY:-}" ]; then
+    echo "running $saver -window${*:+ $*} on $DISPLAY"
+    "$saver" -window "$@" &
+    pids+=($!)
+    wait "${pids[-1]}" || true
+    exit 0
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vorlane-run.XXXXXX")
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+
+echo "running $saver -window${*:+ $*} on a virtual display ($DISPLAY) for $seconds s"
+"$saver" -window "$@" >"$work/saver.log" 2>&1 </dev/null &
+pids+=($!)
+sleep "$seconds"
+import -window root -crop 800x600+0+0 +repage "$work/vorlane.png"
+echo "screenshot: $work/vorlane.png"
