@@ -13,7 +13,7 @@ const char kOwnKey[] = "Software\\Talvo\\Corrow Saver";
 
 struct StoredValue {
     DWORD type;
-    std::vector<BYTE> bytes;  // empty: the value is not stored at all
+    std::vector<BYTE> bytes;
 };
 
 StoredValue dword(DWORD value) {
@@ -33,6 +33,14 @@ StoredValue binary(std::vector<BYTE> bytes) {
     return {REG_BINARY, std::move(bytes)};
 }
 
+StoredValue qword(DWORD low, DWORD high) {
+    StoredValue value = dword(low);
+    value.type = REG_QWORD;
+    for (const BYTE b : dword(high).bytes) value.bytes.push_back(b);
+    return value;
+}
+
+// REG_NONE here means the value is not stored at all.
 const StoredValue kMissing = {REG_NONE, {}};
 
 void store(const char* keyName, const char* valueName, const StoredValue& value) {
@@ -40,7 +48,7 @@ void store(const char* keyName, const char* valueName, const StoredValue& value)
     ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, keyName, 0, nullptr, REG_OPTION_NON_VOLATILE,
                               KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_SUCCESS);
-    if (value.bytes.empty()) {
+    if (value.type == REG_NONE) {
         RegDeleteValueA(key, valueName);
     } else {
         ASSERT_EQ(RegSetValueExA(key, valueName, 0, value.type, value.bytes.data(),
@@ -77,6 +85,9 @@ TEST(ReadSystemSettings, StoredValuesOfEveryShapeLeaveTheDefaultsOrReadAsFourByt
         {"eight digits", text("12345678"), dword(50), 15, 50},
         {"five bytes", binary({1, 0, 0, 0, 0}), binary({9, 9, 9, 9, 9}), 15, 50},
         {"a short value", binary({0x07, 0x01}), binary({0x05}), 0x107, 5},
+        {"an empty value reads as cleared", binary({}), binary({}), 0, 0},
+        {"eight bytes", binary({1, 0, 0, 0, 0, 0, 0, 0}), binary({2, 0, 0, 0, 2, 0, 0, 0}), 15, 50},
+        {"a quad word", qword(20, 0), qword(3, 1), 15, 50},
         {"the type is not looked at", binary({0x3c, 0, 0, 0}), text("ab"), 60, 0x6261},
         {"the top bit", dword(0xFFFFFFFFu), dword(0xFFFFFFFFu), 0xFFFFFFFFu, -1},
     };
@@ -102,7 +113,8 @@ TEST(ReadOwnSettings, UseMirrorsReadsAsFourBytesOrStaysOn) {
     } cases[] = {
         {"nothing stored", kMissing, 1},   {"off", dword(0), 0},
         {"any number", dword(5), 5},       {"a long string", text("false"), 1},
-        {"a short value", binary({0}), 0},
+        {"a short value", binary({0}), 0}, {"an empty value", binary({}), 0},
+        {"a quad word", qword(0, 0), 1},
     };
     for (const auto& c : cases) {
         store(kOwnKey, "UseMirrors", c.stored);
