@@ -33,9 +33,14 @@ dm_query() {  # KEY NAME
 # Gives the window the keyboard focus, as the system does for a program it starts; without a
 # window manager on the test display nothing else would.
 dm_focus() {  # TITLE
-    local id
-    id=$(xdotool search --sync --onlyvisible --name "^$1\$" | head -n1)
-    xdotool windowfocus --sync "$id"
+    # Wine makes and drops helper windows meanwhile, and a search that meets one going fails.
+    local id _
+    for _ in $(seq 100); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) || true
+        if [ -n "$id" ] && xdotool windowfocus --sync "$id" 2>/dev/null; then return 0; fi
+        sleep 0.2
+    done
+    e2e_fail "no window \"$1\" to focus"
 }
 
 dm_start_saver() {  # [MOUSE THRESHOLD]

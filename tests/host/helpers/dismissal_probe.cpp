@@ -1,8 +1,10 @@
 // Reads what the dismissal and dialog tests check from outside the saver:
 //   dismissal_probe gone CLASS TITLE MS   waits up to MS for the window to go
-//   dismissal_probe cursor                prints the cursor the user sees: hidden, arrow, other
+//   dismissal_probe cursor                prints whether a cursor shows: hidden or showing
 //   dismissal_probe check TITLE ID        prints the check state of dialog TITLE's control ID
 //   dismissal_probe center TITLE ID       prints the screen position of that control's middle
+// The cursor is the foreground input's, which a preview shares with its parent; another
+// process's cursor image can't be read, so only whether one shows is told.
 // A class or title of "-" matches any. Exit code 0 on success, 1 when the window is missing.
 #include <windows.h>
 
@@ -35,13 +37,8 @@ int printCursor() {
     std::memset(&info, 0, sizeof(info));
     info.cbSize = sizeof(info);
     if (!GetCursorInfo(&info)) return 1;
-    const char* name = "other";
-    if ((info.flags & CURSOR_SHOWING) == 0 || info.hCursor == nullptr) {
-        name = "hidden";
-    } else if (info.hCursor == LoadCursorA(nullptr, IDC_ARROW)) {
-        name = "arrow";
-    }
-    std::printf("%s\n", name);
+    const bool showing = (info.flags & CURSOR_SHOWING) != 0 && info.hCursor != nullptr;
+    std::printf("%s\n", showing ? "showing" : "hidden");
     return 0;
 }
 
