@@ -50,11 +50,16 @@ HWND createSaverWindow(HWND parent, SIZE size) {
 
 // Messages first: a frame is drawn only when the queue is empty. Without a renderer (its
 // allocation failed) the loop still serves the window so that it can be dismissed.
-void runFrameLoop(HDC deviceContext, Renderer* renderer) {
+// Only the window's own destruction ends the run: a WM_QUIT or WM_DESTROY posted by another
+// program would otherwise end the saver past the close gate and its password check.
+void runFrameLoop(HWND window, HDC deviceContext, Renderer* renderer) {
     for (;;) {
         MSG message;
         if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message == WM_QUIT) return;
+            if (message.message == WM_QUIT) {
+                if (!IsWindow(window)) return;
+                continue;
+            }
             TranslateMessage(&message);
             DispatchMessageA(&message);
             continue;
@@ -95,7 +100,7 @@ void runSaverWindow(HWND parent, int showCommand) {
     if (renderer) renderer->setUp(static_cast<int>(size.cx), static_cast<int>(size.cy));
     ShowWindow(window, showCommand);
 
-    runFrameLoop(deviceContext, renderer.get());
+    runFrameLoop(window, deviceContext, renderer.get());
 
     if (renderer) renderer->tearDown();
     renderer.reset();
