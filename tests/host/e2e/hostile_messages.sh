@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Hostile window messages against the full-screen saver, one case per run:
+#   hostile_messages.sh CASE
+# Each case floods the saver window with posted messages (or changes the display mode) that
+# must not end it; the saver must go on drawing in its window of the original size, and then
+# the case's dismissal must end it once, with exit code 0 and no crash.
+source "$(dirname "$0")/lib.sh"
+case_name=${1:?case}
+e2e_begin "hostile_$case_name" 320x240
+
+screen_savers='HKCU\Software\Microsoft\Windows\CurrentVersion\Screen Savers'
+key_a=0x100,0x41,0x1e0001
+
+# Posted input and activation that dismiss nothing: a wheel turn, a key release, system keys
+# (Alt+F4, F10, Alt), activation gained, WM_SETCURSOR, a mouse move whose own coordinates are
+# far away while the cursor stays put, and messages the saver does not know.
+input_flood=(0x20a,0x780000 0x101,0x41,0xc01e0001 0x104,0x73,0x203e0001 0x105,0x79,0xc0440001
+             0x105,0x12,0xc0380001 0x6,1 0x6,2 0x6,0x10001 0x1c,1 0x86,1 0x20,0,0x2000001
+             0x200,0,0x00c800fa 0x0 0x400 0x8000 0xc123 0xffff)
+# SC_SCREENSAVE and SC_CLOSE; SC_CLOSE with a low bit set goes on to the default handling,
+# which only sends a WM_CLOSE the saver did not ask for.
+sys_commands=(0x112,0xf140 0x112,0xf060 0x112,0xf061)
+
+storm() {  # ROUNDS MESSAGE...
+    local report status=0
+    report=$(e2e_helper message_storm "$@") || status=$?
+    e2e_log "message_storm $1 rounds of $(($# - 1)): $report"
+    [ "$status" -eq 0 ] || [ "$status" -eq 3 ] || e2e_fail "message_storm failed ($status)"
+}
+
+# To a smaller mode and back, with the system's notice posted as well.
+change_display_mode() {
+    xrandr --newmode 256x192 1 256 256 256 256 192 192 192 192
+    xrandr --addmode screen 256x192
+    xrandr --output screen --mode 256x192
+    storm 100 0x7e,24,0x00c00100
+    sleep 1
+    e2e_expect "screen width after the switch" \
+        "$(e2e_field "$(e2e_helper window_probe OpenGL SaverWindow)" screen)" = 256x192
+    xrandr --output screen --mode 320x240
+    storm 100 0x7e,24,0x00f00140
+}
+
+# CASE|Password Delay|what must not end the saver|the dismissal
+cases=(
+    "input-flood|0|storm 1000 ${input_flood[*]}|storm 1 $key_a"
+    "close-storm|0|storm 5000 0x10|storm 1 $key_a"
+    "syscommand|0|storm 2000 ${sys_commands[*]}|storm 1 $key_a"
+    "quit-destroy|0|storm 500 0x2 0x12|storm 1 $key_a"
+    "display-mode|0|change_display_mode|storm 1 $key_a"
+    "close-after-dismissal|0||storm 1 $key_a $(printf '0x10 %.0s' {1..3000})"
+    "close-after-dismissal-grace|600||storm 1 $key_a $(printf '0x10 %.0s' {1..3000})"
+)
+
+# Without a window manager nothing gives the saver the focus; a transient window of Wine's can
+# vanish while xdotool looks at it, so the search is tried again.
+focus_saver() {
+    local attempt id
+    for attempt in 1 2 3 4 5; do
+        id=$(xdotool search --sync --onlyvisible --name '^SaverWindow$' 2>/dev/null | head -n1) &&
+            [ -n "$id" ] && xdotool windowfocus --sync "$id" 2>/dev/null && return 0
+        sleep 0.2
+    done
+    e2e_fail "could not focus the saver window"
+}
+
+expect_running_and_drawing() {
+    sleep 1
+    kill -0 "$SCR_PID" 2>/dev/null || e2e_fail "the saver ended"
+    local probe
+    probe=$(e2e_helper window_probe OpenGL SaverWindow 0 1000) || e2e_fail "the saver window went"
+    e2e_expect "window position" "$(e2e_field "$probe" x),$(e2e_field "$probe" y)" = 0,0
+    e2e_expect "window size" "$(e2e_field "$probe" width)x$(e2e_field "$probe" height)" = 320x240
+    e2e_screenshot "$E2E_WORK/first.png"
+    sleep 0.5
+    e2e_screenshot "$E2E_WORK/second.png"
+    local changed pixels
+    changed=$({ compare -metric AE "$E2E_WORK/first.png" "$E2E_WORK/second.png" null: 2>&1 || true; })
+    pixels=$(identify -format '%[fx:w*h]' "$E2E_WORK/first.png")
+    e2e_expect_below "a twentieth of the pixels changed in half a second" \
+        "$((pixels / 20))" "$changed"
+}
+
+for entry in "${cases[@]}"; do
+    IFS='|' read -r name delay hostile dismissal <<<"$entry"
+    [ "$name" = "$case_name" ] || continue
+    e2e_reg add "$screen_savers" /v "Password Delay" /t REG_DWORD /d "$delay" /f
+    e2e_start_scr /s
+    e2e_helper window_probe OpenGL SaverWindow 0 20000 >/dev/null || e2e_fail "no saver window"
+    focus_saver
+    sleep 0.5
+    if [ -n "$hostile" ]; then
+        $hostile
+        expect_running_and_drawing
+    fi
+    $dismissal
+    e2e_wait_exit "$SCR_PID" 10
+    e2e_expect "exit code" "$E2E_EXIT" -eq 0
+    if grep -Ei 'unhandled|exception|page fault|backtrace' "$E2E_WORK/scr.log"; then
+        e2e_fail "the saver crashed"
+    fi
+    exit 0
+done
+e2e_fail "unknown case $case_name"
