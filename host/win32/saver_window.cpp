@@ -48,18 +48,22 @@ HWND createSaverWindow(HWND parent, SIZE size) {
                            preview ? parent : nullptr, nullptr, instanceHandle, nullptr);
 }
 
+// Only the window's real destruction ends the run: a WM_QUIT or WM_DESTROY posted by another
+// program would otherwise end the saver past the close gate and its password check. The
+// system sends WM_DESTROY, so one that comes through the queue is never genuine.
+bool windowDestroyed = false;
+
 // Messages first: a frame is drawn only when the queue is empty. Without a renderer (its
 // allocation failed) the loop still serves the window so that it can be dismissed.
-// Only the window's own destruction ends the run: a WM_QUIT or WM_DESTROY posted by another
-// program would otherwise end the saver past the close gate and its password check.
-void runFrameLoop(HWND window, HDC deviceContext, Renderer* renderer) {
+void runFrameLoop(HDC deviceContext, Renderer* renderer) {
     for (;;) {
         MSG message;
         if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) {
-                if (!IsWindow(window)) return;
+                if (windowDestroyed) return;
                 continue;
             }
+            if (message.message == WM_DESTROY) continue;
             TranslateMessage(&message);
             DispatchMessageA(&message);
             continue;
@@ -100,7 +104,7 @@ void runSaverWindow(HWND parent, int showCommand) {
     if (renderer) renderer->setUp(static_cast<int>(size.cx), static_cast<int>(size.cy));
     ShowWindow(window, showCommand);
 
-    runFrameLoop(window, deviceContext, renderer.get());
+    runFrameLoop(deviceContext, renderer.get());
 
     if (renderer) renderer->tearDown();
     renderer.reset();
@@ -116,6 +120,7 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
             saverSettings->startTick = GetTickCount();
             return DefWindowProcA(window, message, wParam, lParam);
         case WM_DESTROY:
+            windowDestroyed = true;
             PostQuitMessage(0);
             return DefWindowProcA(window, message, wParam, lParam);
         default:
