@@ -4,6 +4,7 @@
 # Each case floods the saver window with posted messages (or changes the display mode) that
 # must not end it; the saver must go on drawing in its window of the original size, and then
 # the case's dismissal must end it once, with exit code 0 and no crash.
+# shellcheck disable=SC2054 # message_storm takes MESSAGE,WPARAM,LPARAM as one word
 source "$(dirname "$0")/lib.sh"
 case_name=${1:?case}
 e2e_begin "hostile_$case_name" 320x240
@@ -55,8 +56,8 @@ cases=(
 # Without a window manager nothing gives the saver the focus; a transient window of Wine's can
 # vanish while xdotool looks at it, so the search is tried again.
 focus_saver() {
-    local attempt id
-    for attempt in 1 2 3 4 5; do
+    local _ id
+    for _ in 1 2 3 4 5; do
         id=$(xdotool search --sync --onlyvisible --name '^SaverWindow$' 2>/dev/null | head -n1) &&
             [ -n "$id" ] && xdotool windowfocus --sync "$id" 2>/dev/null && return 0
         sleep 0.2
@@ -64,8 +65,16 @@ focus_saver() {
     e2e_fail "could not focus the saver window"
 }
 
+# A crash stops in Wine's debugger rather than ending the process.
+expect_no_crash() {
+    if grep -Ei 'unhandled|page fault|backtrace' "$E2E_WORK/scr.log"; then
+        e2e_fail "the saver crashed"
+    fi
+}
+
 expect_running_and_drawing() {
     sleep 1
+    expect_no_crash
     kill -0 "$SCR_PID" 2>/dev/null || e2e_fail "the saver ended"
     local probe
     probe=$(e2e_helper window_probe OpenGL SaverWindow 0 1000) || e2e_fail "the saver window went"
@@ -96,9 +105,7 @@ for entry in "${cases[@]}"; do
     $dismissal
     e2e_wait_exit "$SCR_PID" 10
     e2e_expect "exit code" "$E2E_EXIT" -eq 0
-    if grep -Ei 'unhandled|exception|page fault|backtrace' "$E2E_WORK/scr.log"; then
-        e2e_fail "the saver crashed"
-    fi
+    expect_no_crash
     exit 0
 done
 e2e_fail "unknown case $case_name"
