@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # "UseMirrors" stored as 0: the single wedge, unmirrored and drawn once, so the picture is
-# far from its own mirror image and the upper left, which no copy of the wedge reaches, shows
-# only the background.
+# far from its own mirror image and the top of the upper left shows only the background: the
+# unclipped cards sit at heights of at most 0 with a half-diagonal of at most 2.1 units, so
+# even the nearest one stays below the top 180 rows of a 1280 × 1024 screen.
 source "$(dirname "$0")/lib.sh"
 e2e_begin saver_without_mirrors
 
@@ -13,4 +14,4 @@ e2e_screenshot "$E2E_WORK/saver.png"
 kill -0 "$SCR_PID" || e2e_fail "the saver ended by itself"
 
 e2e_expect_below "mirror difference" 0.1 "$(e2e_mirror_difference "$E2E_WORK/saver.png" 640)"
-e2e_expect_below "spread in the upper left" "$(e2e_spread "$E2E_WORK/saver.png" 400x400+140+12)" 0.08
+e2e_expect_below "spread in the upper left" "$(e2e_spread "$E2E_WORK/saver.png" 400x170+140+12)" 0.08
