@@ -316,8 +316,8 @@ def draw_star(d, cx, cy, r_out, r_in, fill, outline=None, width=0):
     d.polygon(pts, fill=fill, outline=outline, width=width)
 
 
-def draw_box(spec):
-    lines, top, bottom, letter, letter_outline, kind, colours = spec
+def draw_box(box):
+    lines, top, bottom, letter, letter_outline, kind, colours = box
     s = SCALE
     w, h = CELL_W * s, CELL_H * s
     x0, y0, x1, y1 = box_rect(s)
@@ -352,8 +352,8 @@ def draw_box(spec):
 
 def make_picture():
     atlas = Image.new("RGB", (WIDTH, HEIGHT), (0, 0, 0))
-    for k, spec in enumerate(BOXES):
-        atlas.paste(draw_box(spec), ((k % COLUMNS) * CELL_W, (k // COLUMNS) * CELL_H))
+    for k, box in enumerate(BOXES):
+        atlas.paste(draw_box(box), ((k % COLUMNS) * CELL_W, (k // COLUMNS) * CELL_H))
     return atlas
 
 
