@@ -7,6 +7,7 @@
 #include "renderer/clock_state.h"
 #include "renderer/gl.h"
 #include "renderer/mirror_transition.h"
+#include "tests/support/fake_clock.h"
 
 namespace {
 
@@ -19,14 +20,6 @@ void probeVertex(double polarDegrees) {
                static_cast<float>(kProbeRadius * std::sin(radians)), 0.0f);
 }
 
-std::int64_t fakeCounterValue() {
-    return fakeCounter;
-}
-std::int64_t fakeFrequencyValue() {
-    return kFakeFrequency;
-}
-const platform::ClockSource fakeClock = {fakeCounterValue, fakeFrequencyValue};
-
 int forcedValues[8] = {0};
 std::size_t forcedCount = 1;
 std::size_t forcedNext = 0;
@@ -37,7 +30,7 @@ int forcedRandomValue() {
 
 }  // namespace
 
-std::int64_t fakeCounter = 0;
+std::int64_t& fakeCounter = fakeClockCount;
 
 void advanceFakeClock(double seconds) {
     fakeCounter +=
@@ -153,7 +146,7 @@ void RendererTest::SetUp() {
     mirrorTransition = MirrorTransition{};
     transitionalConfig = MirrorConfig{};
     fakeCounter = 987654321;  // the origin need not be zero
-    platform::setClockSource(&fakeClock);
+    installFakeClock(kFakeFrequency);
     forceTableEntry(0);
     platform::setRandomSource(forcedRandomValue);
     feedback.assign(1 << 14, 0.0f);
@@ -161,7 +154,7 @@ void RendererTest::SetUp() {
 
 void RendererTest::TearDown() {
     if (rendererSetUp) renderer.tearDown();
-    platform::setClockSource(nullptr);
+    removeFakeClock();
     platform::setRandomSource(nullptr);
 }
 

@@ -46,7 +46,7 @@ Scene* makeProbeScene(Renderer* renderer);
 
 // A counter that only moves when a test moves it, at 10 MHz as Windows reports it.
 constexpr std::int64_t kFakeFrequency = 10000000;
-extern std::int64_t fakeCounter;
+extern std::int64_t& fakeCounter;
 void advanceFakeClock(double seconds);
 
 // The values the random generator hands out from now on: one value for every draw, or a

@@ -10,18 +10,12 @@
 #include "scene/cereal_scene.h"
 #include "tests/scene/scene_test_support.h"
 #include "tests/support/allocation_counter.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/gl_test_context.h"
 
 namespace {
 
-std::int64_t fakeCounter = 0;
-std::int64_t fakeCounterNow() {
-    return fakeCounter;
-}
-std::int64_t fakeFrequency() {
-    return 1000;
-}
-const platform::ClockSource fakeClock = {fakeCounterNow, fakeFrequency};
+std::int64_t& fakeCounter = fakeClockCount;
 
 }  // namespace
 
@@ -29,7 +23,7 @@ TEST(SceneAllocation, FramesAllocateNothing) {
     scripted_random::Scope random;  // one fixed run of draws, whatever the time of day
     GlTestContext context;
     ASSERT_TRUE(context.create(64, 64));
-    platform::setClockSource(&fakeClock);
+    installFakeClock(1000);
     clockState = ClockState{};
     mirrorTransition = MirrorTransition{};
     Renderer renderer(createScene);
@@ -61,5 +55,5 @@ TEST(SceneAllocation, FramesAllocateNothing) {
     EXPECT_GT(scene->cards[0].birth, 300.0) << "the counted frames respawned the cards";
 
     renderer.tearDown();
-    platform::setClockSource(nullptr);
+    removeFakeClock();
 }

@@ -10,6 +10,7 @@
 #include "renderer/clock_state.h"
 #include "renderer/gl.h"
 #include "tests/scene/scene_test_support.h"
+#include "tests/support/fake_clock.h"
 
 namespace {
 
@@ -159,14 +160,7 @@ TEST_F(SceneGlTest, BackgroundShowsItsGradientAtAKnownTime) {
 
 namespace {
 
-std::int64_t fakeCounter = 0;
-std::int64_t fakeCounterNow() {
-    return fakeCounter;
-}
-std::int64_t fakeFrequency() {
-    return 1000;
-}
-const platform::ClockSource fakeClock = {fakeCounterNow, fakeFrequency};
+std::int64_t& fakeCounter = fakeClockCount;
 
 // Draws from the fallback run, kept at or above 0.1, so no segment asks for other mirrors.
 std::uint32_t calmState = 99u;
@@ -203,7 +197,7 @@ TEST(WholeFrame, RealSceneThroughTheRendererIsMirrorSymmetric) {
         GlTestContext context;
         ASSERT_TRUE(context.create(side, side));
         platform::setRandomSource(calmRandom);
-        platform::setClockSource(&fakeClock);
+        installFakeClock(1000);
         clockState = ClockState{};
         mirrorTransition = MirrorTransition{};
         fakeCounter = 5000;
@@ -229,7 +223,7 @@ TEST(WholeFrame, RealSceneThroughTheRendererIsMirrorSymmetric) {
         EXPECT_GT(asymmetricShare(context.readPixels(), side), 0.05) << "entry " << entry;
 
         renderer.tearDown();
-        platform::setClockSource(nullptr);
+        removeFakeClock();
         platform::setRandomSource(nullptr);
     }
 }

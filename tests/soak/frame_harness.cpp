@@ -10,18 +10,12 @@
 #include "renderer/gl.h"
 #include "renderer/renderer.h"
 #include "scene/cereal_scene.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/gl_test_context.h"
 
 namespace {
 
-std::int64_t counter = 0;
-std::int64_t harnessCounter() {
-    return counter;
-}
-std::int64_t harnessFrequency() {
-    return 1000;
-}
-const platform::ClockSource harnessClock = {harnessCounter, harnessFrequency};
+std::int64_t& counter = fakeClockCount;
 // Small, so that memcheck gets through the frames in well under a minute.
 constexpr int kSide = 128;
 
@@ -34,7 +28,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "frame_harness: no OSMesa context\n");
         return 1;
     }
-    platform::setClockSource(&harnessClock);
+    installFakeClock(1000);
     counter = 5000;
 
     int status = 0;
@@ -59,6 +53,6 @@ int main(int argc, char** argv) {
         }
         renderer.tearDown();
     }
-    platform::setClockSource(nullptr);
+    removeFakeClock();
     return status;
 }

@@ -24,6 +24,7 @@
 #include "renderer/renderer.h"
 #include "scene/cereal_scene.h"
 #include "tests/support/allocation_counter.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/gl_test_context.h"
 
 #if defined(__has_feature)
@@ -46,14 +47,7 @@ constexpr int kHours = 24 * kDays;
 constexpr int kSide = 96;
 constexpr int kStepsPerCheck = 32;
 
-std::int64_t counter = 0;
-std::int64_t soakCounter() {
-    return counter;
-}
-std::int64_t soakFrequency() {
-    return kCountsPerSecond;
-}
-const platform::ClockSource soakClock = {soakCounter, soakFrequency};
+std::int64_t& counter = fakeClockCount;
 
 // The test's own generator for the step lengths (and for the scene's draws while the renderer
 // seeds itself from the time of day), so that every run simulates the same thirty days.
@@ -311,7 +305,7 @@ void expectNoFaults(const char* what, const Faults& faults) {
 TEST(Soak, ThirtyDaysOfClockStayInRangeWithoutDriftOrGrowth) {
     GlTestContext context;
     ASSERT_TRUE(context.create(kSide, kSide));
-    platform::setClockSource(&soakClock);
+    installFakeClock(kCountsPerSecond);
     clockState = ClockState{};
     mirrorTransition = MirrorTransition{};
     counter = 977 * kCountsPerSecond;  // the counter does not start at zero on a real system
@@ -401,5 +395,5 @@ TEST(Soak, ThirtyDaysOfClockStayInRangeWithoutDriftOrGrowth) {
         heapInUse());
 
     renderer.tearDown();
-    platform::setClockSource(nullptr);
+    removeFakeClock();
 }
