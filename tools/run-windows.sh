@@ -48,11 +48,8 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorlane-run.XXXXXX")
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+source "$root/tools/virtual-display.sh"
+start_virtual_display "$work"
 
 "$wine" wineboot >/dev/null 2>&1 </dev/null
 echo "running $scr /s on a virtual display ($DISPLAY) for $seconds s"
