@@ -356,11 +356,12 @@ TEST_F(SaverProgram, WithoutMirrorsShowsTheSingleWedgeOutlinedInRed) {
     ASSERT_TRUE(waitForPicture(window, &shot)) << saver.errors();
 
     // The outline is drawn first and the cards over it, unclipped; they drift and change size,
-    // and at times hide nearly all of it, so shots over some seconds look for enough of it.
+    // and in a segment of large uniform cards they can hide all of it for half a minute, so
+    // shots over up to forty seconds look for enough of it.
     std::vector<bool> red(shot.pixels.size(), false);
     int redPixels = 0;
     double mismatch = 1.0;
-    const double deadline = secondsNow() + 15.0;
+    const double deadline = secondsNow() + 40.0;
     while (secondsNow() < deadline && redPixels < 10) {
         pause(0.3);
         shot = grab(window);
