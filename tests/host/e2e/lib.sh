@@ -160,8 +160,12 @@ e2e_screenshot() { import -window root "$1"; }
 
 # Image measures, each a number from 0 to 1.
 # How far the centre square (SIZE pixels wide) differs from its own mirror image left to right.
+# The background is a gradient that turns with time, so it is symmetric about the vertical
+# only now and then; a high-pass (the picture less its blur, about mid-grey) keeps the pattern's
+# edges and drops the gradient before the picture is compared with its mirror image.
 e2e_mirror_difference() {  # IMAGE SIZE
-    convert "$1" -gravity center -crop "$2x$2+0+0" +repage "$E2E_WORK/crop.png"
+    convert "$1" -gravity center -crop "$2x$2+0+0" +repage \( +clone -blur 0x16 \) \
+        -compose Mathematics -define compose:args=0,1,-1,0.5 -composite "$E2E_WORK/crop.png"
     convert "$E2E_WORK/crop.png" -flop "$E2E_WORK/crop-flopped.png"
     # compare's exit status says whether the images differ; the measure is all that counts.
     { compare -metric RMSE "$E2E_WORK/crop.png" "$E2E_WORK/crop-flopped.png" null: 2>&1 || true; } |

@@ -13,5 +13,5 @@ sleep 1
 e2e_screenshot "$E2E_WORK/saver.png"
 kill -0 "$SCR_PID" || e2e_fail "the saver ended by itself"
 
-e2e_expect_below "mirror difference" 0.1 "$(e2e_mirror_difference "$E2E_WORK/saver.png" 640)"
+e2e_expect_below "mirror difference" 0.05 "$(e2e_mirror_difference "$E2E_WORK/saver.png" 640)"
 e2e_expect_below "spread in the upper left" "$(e2e_spread "$E2E_WORK/saver.png" 400x170+140+12)" 0.08
