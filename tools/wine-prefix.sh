@@ -4,7 +4,7 @@
 set -euo pipefail
 prefix=$1
 [ -f "$prefix/system.reg" ] && exit 0
-template=${VORLANE_WINE_TEMPLATE:-${XDG_CACHE_HOME:-$HOME/.cache}/vorlane/wine-template}
+template=${VORLANE_WINE_TEMPLATE:-${VORLANE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vorlane}/wine-template}
 wine=${WINE:-/usr/lib/wine/wine64}
 if [ ! -f "$template/.ready" ]; then
     lock="$template.lock"
