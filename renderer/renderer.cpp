@@ -32,6 +32,7 @@ void Renderer::setUp(int width_, int height_) {
     // Without memory for a scene the saver still runs, showing the cleared background.
     if (scene) scene->start();
 
+    depthTestMayBeOn = true;
     glClearDepth(1.0);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -57,7 +58,10 @@ void Renderer::tickClock() {
 void Renderer::renderFrame(bool useMirrors) {
     mirrorsOn = useMirrors;
     glDrawBuffer(GL_BACK);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // On a drawable with stencil bits, clearing depth alone is a read-modify-write of every
+    // pixel: it costs about as much as the colour clear, and nothing reads it once the scene
+    // has turned depth testing off.
+    glClear(depthTestMayBeOn ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT);
     glLoadIdentity();
     gluLookAt(0.0, 0.0, 5.5, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
 
@@ -71,6 +75,7 @@ void Renderer::renderFrame(bool useMirrors) {
     const MirrorConfig* config = chooseFrameConfig();
     compileWedgeList(*config);
     composeKaleidoscope(*config);
+    depthTestMayBeOn = false;
     glFlush();
 }
 

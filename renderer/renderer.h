@@ -42,4 +42,7 @@ private:
     void tickClock();
 
     SceneFactory makeScene;
+    // Set-up turns depth testing on and the scene's first prepareFrame turns it off for good;
+    // until then the depth buffer is cleared with the colour, afterwards nothing reads it.
+    bool depthTestMayBeOn = true;
 };

@@ -15,6 +15,8 @@ public:
     virtual void advance() {}
     // Runs while display list 1 is compiled: its commands are recorded, not executed.
     virtual void drawWedgeContent() {}
+    // Depth testing, on after set-up, is for the scene to turn off here: from the second frame
+    // on the renderer no longer clears the depth buffer.
     virtual void prepareFrame() {}
     virtual void finishFrame() {}
     virtual bool clipsToWedge() { return true; }

@@ -227,3 +227,78 @@ TEST(WholeFrame, RealSceneThroughTheRendererIsMirrorSymmetric) {
         platform::setRandomSource(nullptr);
     }
 }
+
+namespace {
+
+constexpr unsigned char kClearColour[3] = {248, 222, 217};
+
+// Pixels of the lower-left width × height area of a buffer `stride` pixels wide that show the
+// clear colour, that is, where nothing was drawn.
+int clearColourPixels(const std::vector<unsigned char>& pixels, int stride, int width, int height) {
+    int found = 0;
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            const unsigned char* pixel =
+                &pixels[static_cast<std::size_t>((row * stride + column) * 4)];
+            if (pixel[0] == kClearColour[0] && pixel[1] == kClearColour[1] &&
+                pixel[2] == kClearColour[2]) {
+                ++found;
+            }
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+// The same frames from the same seed and times, once with the depth buffer cleared before every
+// frame and once with it filled with 0 (which every depth test with GL_LEQUAL fails) before every
+// frame: after the first frame's own clear nothing may read it. The buffer packs depth with
+// stencil, as the root window's visual does.
+TEST(WholeFrame, FramesAfterTheFirstNeverReadTheDepthBuffer) {
+    constexpr int width = 192;
+    constexpr int height = 108;
+    constexpr int frameCount = 12;
+    GlTestContext context;
+    ASSERT_TRUE(context.create(width, height, 8));
+    GLint stencilBits = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+    EXPECT_EQ(stencilBits, 8);
+
+    std::vector<std::vector<unsigned char>> frames[2];
+    for (int run = 0; run < 2; ++run) {
+        const bool poisoned = run == 1;
+        calmState = 99u;
+        platform::setRandomSource(calmRandom);
+        installFakeClock(1000);
+        clockState = ClockState{};
+        mirrorTransition = MirrorTransition{};
+        fakeCounter = 5000;
+
+        Renderer renderer(createScene);
+        renderer.setUp(width, height);
+        for (int frame = 1; frame <= frameCount; ++frame) {
+            fakeCounter = 5000 + frame * 1700;
+            glClearDepth(poisoned ? 0.0 : 1.0);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glClearDepth(1.0);
+            renderer.renderFrame(true);
+            glFinish();
+            frames[run].push_back(context.readPixels());
+        }
+        renderer.tearDown();
+        removeFakeClock();
+        platform::setRandomSource(nullptr);
+    }
+
+    // The first frame's background is drawn while depth testing is still on: the renderer's
+    // clear must have replaced the poison.
+    EXPECT_EQ(clearColourPixels(frames[1][0], width, width, height), 0);
+    for (int frame = 0; frame < frameCount; ++frame) {
+        EXPECT_TRUE(frames[0][static_cast<std::size_t>(frame)] ==
+                    frames[1][static_cast<std::size_t>(frame)])
+            << "frame " << frame + 1;
+    }
+    // The frames move: a comparison of still pictures would prove little.
+    EXPECT_FALSE(frames[0][1] == frames[0][frameCount - 1]);
+}

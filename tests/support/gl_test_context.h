@@ -12,8 +12,10 @@ public:
     GlTestContext(const GlTestContext&) = delete;
     GlTestContext& operator=(const GlTestContext&) = delete;
 
-    // Makes a width × height RGBA context with a depth buffer current; false on failure.
-    bool create(int width, int height);
+    // Makes a width × height RGBA context with a 24-bit depth buffer current; false on
+    // failure. stencilBits 8 packs depth and stencil in one buffer, as the X root window's
+    // visual does, where clearing depth alone costs a read-modify-write of every pixel.
+    bool create(int width, int height, int stencilBits = 0);
 
     // The colour buffer that was last drawn, as RGBA bytes, bottom row first (OpenGL order).
     // Call after glFinish; on the double-buffered WGL context it reads the back buffer.

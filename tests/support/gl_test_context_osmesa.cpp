@@ -16,9 +16,9 @@ GlTestContext::~GlTestContext() {
     }
 }
 
-bool GlTestContext::create(int width, int height) {
-    // 24 depth bits, no stencil or accumulation: close to what the saver's window gets.
-    impl_->context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
+bool GlTestContext::create(int width, int height, int stencilBits) {
+    // 24 depth bits and no accumulation: close to what the saver's window gets.
+    impl_->context = OSMesaCreateContextExt(OSMESA_RGBA, 24, stencilBits, 0, nullptr);
     if (!impl_->context) return false;
     impl_->buffer.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4u, 0);
     if (!OSMesaMakeCurrent(impl_->context, impl_->buffer.data(), GL_UNSIGNED_BYTE, width, height)) {

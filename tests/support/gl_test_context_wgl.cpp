@@ -25,7 +25,7 @@ GlTestContext::~GlTestContext() {
     if (impl_->window) DestroyWindow(impl_->window);
 }
 
-bool GlTestContext::create(int width, int height) {
+bool GlTestContext::create(int width, int height, int stencilBits) {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     WNDCLASSA windowClass = {};
     windowClass.style = CS_OWNDC;
@@ -48,6 +48,7 @@ bool GlTestContext::create(int width, int height) {
     request.iPixelType = PFD_TYPE_RGBA;
     request.cColorBits = 32;
     request.cDepthBits = 24;
+    request.cStencilBits = static_cast<BYTE>(stencilBits);
     const int format = ChoosePixelFormat(impl_->deviceContext, &request);
     if (format == 0 || !SetPixelFormat(impl_->deviceContext, format, &request)) return false;
     impl_->context = wglCreateContext(impl_->deviceContext);
