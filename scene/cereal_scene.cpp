@@ -22,6 +22,10 @@ constexpr float kBackgroundPhase2 = 4.1886668f;
 constexpr double kBackgroundDegreesPerSecond = 8.0;
 constexpr double kBackgroundRadiansPerSecond = 0.1;
 constexpr float kMirrorChangeChance = 0.1f;
+// The quad stands 15.5 units in front of the eye, under a 90° vertical field of view.
+constexpr double kBackgroundDistance = 15.5;
+constexpr float kBackgroundHalfExtent = 32.0f;
+constexpr double kWidestAspectAtHalfExtent = 1.8;
 
 }  // namespace
 
@@ -76,8 +80,27 @@ float backgroundTurnDegrees(double now) {
     return static_cast<float>(turn);
 }
 
+float backgroundHalfExtent(int width, int height) {
+    if (height <= 0) return kBackgroundHalfExtent;
+    const double aspect = static_cast<double>(width) / static_cast<double>(height);
+    if (aspect <= kWidestAspectAtHalfExtent) return kBackgroundHalfExtent;
+    // A square turning about the view axis covers the window at every angle while its
+    // inscribed circle holds the corners, which lie distance × sqrt(1 + aspect²) from the axis
+    // in the quad's plane. ±32 does so up to 1.8, with a corner at 31.92; wider windows keep
+    // that margin, so the extent grows from exactly 32 on without a step.
+    const double cornerRadius = kBackgroundDistance * std::sqrt(1.0 + aspect * aspect);
+    const double cornerRadiusAtWidest =
+        kBackgroundDistance *
+        std::sqrt(1.0 + kWidestAspectAtHalfExtent * kWidestAspectAtHalfExtent);
+    return static_cast<float>(static_cast<double>(kBackgroundHalfExtent) * cornerRadius /
+                              cornerRadiusAtWidest);
+}
+
 void CerealScene::prepareFrame() {
     const double now = currentScene->renderer->now;
+    // Read every frame: the Linux host reshapes the renderer when its window changes size.
+    const float extent =
+        backgroundHalfExtent(currentScene->renderer->width, currentScene->renderer->height);
     glDisable(GL_CULL_FACE);
     const double t = now * kBackgroundRadiansPerSecond;
     glPushMatrix();
@@ -92,11 +115,11 @@ void CerealScene::prepareFrame() {
     const float blue = static_cast<float>((std::sin(t) + 1.0) * 0.5);
     glBegin(GL_QUADS);
     glColor3f(grey, grey, grey);
-    glVertex3f(-32.0f, 32.0f, -10.0f);
-    glVertex3f(32.0f, 32.0f, -10.0f);
+    glVertex3f(-extent, extent, -10.0f);
+    glVertex3f(extent, extent, -10.0f);
     glColor3f(red, green, blue);
-    glVertex3f(32.0f, -32.0f, -10.0f);
-    glVertex3f(-32.0f, -32.0f, -10.0f);
+    glVertex3f(extent, -extent, -10.0f);
+    glVertex3f(-extent, -extent, -10.0f);
     glEnd();
     glPopMatrix();
 

@@ -50,3 +50,8 @@ Scene* createScene(Renderer* renderer);
 // The background's turn at a time on the renderer's clock, in degrees within one turn: 8 degrees
 // a second, reduced in double precision so that it still moves smoothly after days of uptime.
 float backgroundTurnDegrees(double now);
+
+// Half the side of the background quad for a drawing area of width × height pixels: 32 up to
+// an aspect of 1.8, and for wider areas as much more as it takes to cover their corners at
+// every turn.
+float backgroundHalfExtent(int width, int height);

@@ -251,6 +251,61 @@ int clearColourPixels(const std::vector<unsigned char>& pixels, int stride, int 
 
 }  // namespace
 
+TEST(BackgroundExtent, KeepsThirtyTwoUpToAnAspectOfOnePointEight) {
+    const int sizes[][2] = {{1, 1}, {4, 3},       {16, 10}, {16, 9}, {1920, 1080},
+                            {9, 5}, {1080, 1920}, {100, 0}, {0, 0}};
+    for (const auto& size : sizes) {
+        EXPECT_EQ(backgroundHalfExtent(size[0], size[1]), 32.0f) << size[0] << "x" << size[1];
+    }
+}
+
+TEST(BackgroundExtent, ReachesTheCornersOfWiderWindowsWithoutOvershooting) {
+    const int sizes[][2] = {{1801, 1000}, {2560, 1080}, {3440, 1440}, {3840, 1080}, {5760, 1080}};
+    float previous = 32.0f;
+    for (const auto& size : sizes) {
+        const double aspect = static_cast<double>(size[0]) / size[1];
+        const double cornerRadius = 15.5 * std::sqrt(1.0 + aspect * aspect);
+        const float extent = backgroundHalfExtent(size[0], size[1]);
+        EXPECT_GT(extent, cornerRadius * 1.002) << size[0] << "x" << size[1];
+        EXPECT_LT(extent, cornerRadius * 1.01) << size[0] << "x" << size[1];
+        EXPECT_GT(extent, previous) << size[0] << "x" << size[1];
+        previous = extent;
+    }
+    // Just past 1.8 it has grown by no more than the aspect has: no step at the threshold.
+    EXPECT_NEAR(backgroundHalfExtent(18001, 10000), 32.0f, 2e-3f);
+}
+
+// Screenshots of the background alone, through the renderer's own view for each size, while it
+// turns through a quarter turn: the clear colour must show nowhere, least of all in the corners
+// that a quad of fixed size leaves bare on wide screens.
+TEST(WholeFrame, BackgroundCoversWideWindowsAtEveryTurn) {
+    constexpr int bufferWidth = 512;
+    constexpr int bufferHeight = 144;
+    GlTestContext context;
+    ASSERT_TRUE(context.create(bufferWidth, bufferHeight));
+    scripted_random::Scope random;
+    UnsetRenderer rig;
+    CerealScene scene(&rig.renderer);
+    scene.start();
+
+    const int widths[] = {336, 512};  // 21:9 and 32:9 at 144 rows
+    for (int width : widths) {
+        // The scene reads the size each frame, so one scene follows the reshapes.
+        rig.renderer.reshape(width, bufferHeight);
+        for (double degrees : {0.0, 22.5, 45.0, 67.5}) {
+            rig.renderer.now = degrees / 8.0;
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glLoadIdentity();
+            gluLookAt(0.0, 0.0, 5.5, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
+            scene.prepareFrame();
+            scene.finishFrame();
+            glFinish();
+            EXPECT_EQ(clearColourPixels(context.readPixels(), bufferWidth, width, bufferHeight), 0)
+                << width << "x" << bufferHeight << " turned " << degrees << " degrees";
+        }
+    }
+}
+
 // The same frames from the same seed and times, once with the depth buffer cleared before every
 // frame and once with it filled with 0 (which every depth test with GL_LEQUAL fails) before every
 // frame: after the first frame's own clear nothing may read it. The buffer packs depth with
