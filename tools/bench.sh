@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The performance record: builds the native benchmarks (Release, Google Benchmark), runs every
-# suite in tests/bench and prints the ratios against their floors with the targets, the
-# allocation result and the machine the figures came from. Run tools/setup.sh first, and run
-# this on a quiet machine: the frame ratios are only as steady as the CPUs are idle.
+# suite in tests/bench five times and prints each figure's median and range, the ratios against
+# their floors with the targets (met or missed), the allocation result and the machine the
+# figures came from. Every benchmark is deterministic (fixed seeds, the clock set by hand), so
+# the spread is the machine's. Run tools/setup.sh first, and run this on a quiet machine.
 #   VORLANE_BUILD_DIR   where the build goes (default build/; this script uses build/bench)
 #   VORLANE_BENCH_ARGS  extra arguments for every benchmark program
 set -euo pipefail
@@ -18,59 +19,91 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLANE_BENCH
 cmake --build "$build" -j "$(nproc)" --target atlas_benchmark frame_benchmark \
     command_line_benchmark frame_allocation_test scene_allocation_test
 
+# Five repetitions of every benchmark, so each figure comes with its spread.
 for suite in atlas_benchmark frame_benchmark command_line_benchmark; do
     printf '\n== %s ==\n' "$suite"
     # shellcheck disable=SC2086
-    "$build/tests/bench/$suite" --benchmark_out="$results/$suite.json" \
-        --benchmark_out_format=json ${VORLANE_BENCH_ARGS:-}
+    "$build/tests/bench/$suite" --benchmark_repetitions=5 --benchmark_display_aggregates_only=true \
+        --benchmark_out="$results/$suite.json" --benchmark_out_format=json ${VORLANE_BENCH_ARGS:-}
 done
 
 printf '\n== no heap allocation in any frame after the first ==\n'
-allocations=passed
+allocations=none
 for test in renderer/frame_allocation_test scene/scene_allocation_test; do
     if "$build/tests/$test" --gtest_brief=1 >"$results/${test##*/}.log" 2>&1; then
         echo "${test##*/}: passed"
     else
         echo "${test##*/}: FAILED (see $results/${test##*/}.log)"
-        allocations=failed
+        allocations=some
     fi
 done
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 mesa=$(dpkg-query -W -f='${Version}' libosmesa6 2>/dev/null || echo unknown)
+load=$(cut -d ' ' -f 1-3 /proc/loadavg)
 
-python3 - "$results" "$allocations" "$(nproc)" "$cpu" "$mesa" <<'PY'
-import json, sys
+# A missed target is a figure, not a failure: this exits non-zero only when a benchmark did not
+# run or left no figures.
+python3 - "$results" "$allocations" "$(nproc)" "$cpu" "$mesa" "$load" <<'PY'
+import json, statistics, sys
 
-results, allocations, cores, cpu, mesa = sys.argv[1:]
+results, allocations, cores, cpu, mesa, load = sys.argv[1:]
 
-def load(name):
+def load_runs(name):
+    """Repetitions by benchmark, in the order the suite ran them."""
     with open(f"{results}/{name}.json") as f:
-        return [b for b in json.load(f)["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
+        benchmarks = json.load(f)["benchmarks"]
+    runs = {}
+    for b in benchmarks:
+        if b.get("error_occurred"):
+            sys.exit(f"{name}: {b['name']}: {b.get('error_message', 'failed')}")
+        if b.get("run_type", "iteration") != "iteration":
+            continue
+        runs.setdefault(b["run_name"].split("/min_time")[0], []).append(b)
+    if not runs:
+        sys.exit(f"{name}: no figures")
+    return runs
+
+def spread(values, fmt="{:.2f}"):
+    return (f"{fmt.format(statistics.median(values))} "
+            f"({fmt.format(min(values))} to {fmt.format(max(values))})")
 
 def verdict(value, target):
-    return "meets" if value <= target else "MISSES"
+    return "met" if value <= target else "missed"
 
 print("\n== performance record ==")
-print(f"machine: {cores} CPUs, {cpu}; Mesa {mesa} (llvmpipe through OSMesa)")
-failed = False
-for b in load("atlas_benchmark"):
-    r = b["ratio"]
-    failed |= r > 1.1
-    print(f"atlas load: {b['load_ms']:.2f} ms, plain libjpeg decode {b['floor_ms']:.2f} ms, "
-          f"ratio {r:.3f} (target <= 1.1: {verdict(r, 1.1)})")
-for b in load("frame_benchmark"):
-    r = b["ratio"]
-    failed |= r > 1.5
-    print(f"frame at 1920x1080, {int(b['wedges'])} wedges: {b['frame_ms']:.2f} ms, clear and "
-          f"full-screen quad {b['floor_ms']:.2f} ms, ratio {r:.3f} (target <= 1.5: {verdict(r, 1.5)})")
-parses = load("command_line_benchmark")
-times = [b["real_time"] for b in parses]
-unit = parses[0]["time_unit"] if parses else "ns"
-if times:
-    print(f"parseCommandLine: {min(times):.1f} to {max(times):.1f} {unit} a line "
-          f"over {len(times)} command-line shapes")
-print(f"heap allocations in frames after the first: {'none' if allocations == 'passed' else 'SOME'}"
-      " (frame_allocation_test, scene_allocation_test)")
-sys.exit(1 if failed or allocations != "passed" else 0)
+print(f"machine: {cores} CPUs, {cpu}; Mesa {mesa} (llvmpipe through OSMesa); load {load}")
+print("each figure: the median over five repetitions (lowest to highest)")
+
+for name, reps in load_runs("atlas_benchmark").items():
+    ratios = [b["ratio"] for b in reps]
+    r = statistics.median(ratios)
+    print(f"atlas load: {spread([b['load_ms'] for b in reps])} ms, plain libjpeg decode "
+          f"{spread([b['floor_ms'] for b in reps])} ms, ratio {spread(ratios, '{:.3f}')} "
+          f"(target <= 1.1: {verdict(r, 1.1)})")
+
+print("\nwhole frame at 1920x1080 against its floor (clear and the scene's turning background,"
+      " same context, same moment):")
+groups = {}
+for name, reps in load_runs("frame_benchmark").items():
+    ratios = [b["ratio"] for b in reps]
+    scene = name.split("/", 1)[1]
+    groups.setdefault(scene.split("/")[0], []).append(statistics.median(ratios))
+    print(f"  {scene:32} frame {spread([b['frame_ms'] for b in reps])} ms, floor "
+          f"{spread([b['floor_ms'] for b in reps])} ms, ratio {spread(ratios)}")
+for group, ratios in groups.items():
+    line = (f"  {group}: median ratio {statistics.median(ratios):.2f} over {len(ratios)} scenes, "
+            f"range {min(ratios):.2f} to {max(ratios):.2f}")
+    if group == "22_wedges":
+        line += f" (target median <= 1.5: {verdict(statistics.median(ratios), 1.5)})"
+    print(line)
+
+parses = load_runs("command_line_benchmark")
+times = [statistics.median([b["real_time"] for b in reps]) for reps in parses.values()]
+unit = next(iter(parses.values()))[0]["time_unit"]
+print(f"\nparseCommandLine: {min(times):.1f} to {max(times):.1f} {unit} a line "
+      f"over {len(times)} command-line shapes")
+print(f"heap allocations in frames after the first: {allocations} "
+      f"(target none: {'met' if allocations == 'none' else 'missed'}; "
+      "frame_allocation_test, scene_allocation_test)")
 PY

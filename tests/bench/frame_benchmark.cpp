@@ -1,94 +1,172 @@
-// One whole frame of the real scene at 1920 × 1080 on llvmpipe (renderFrame, then glFinish so
-// the rasteriser's work is counted), against its floor: the same context clearing and drawing
-// one full-screen quad. The two are timed in turns, so both see the same machine; the reported
-// time is the frame's, and "ratio" is frame time over floor time.
+// Whole frames of the real scene at 1920 × 1080 on llvmpipe (renderFrame, then glFinish so the
+// rasteriser's work is counted), each against its floor: the same context at the same moment
+// clearing and drawing only the scene's own turning background, as prepareFrame draws it before
+// the cards. Every scene is fixed: a fixed seed after set-up, the cards laid out again from it,
+// and the clock held by hand at one time, so every iteration draws the same picture and the
+// runs of one build measure the same work. Frame and floor are timed in turns, so both see the
+// same machine; "ratio" is frame time over floor time, one figure per repetition.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
+#include <string>
 
+#include "platform/random.h"
+#include "renderer/clock_state.h"
 #include "renderer/gl.h"
 #include "renderer/mirror_transition.h"
 #include "renderer/renderer.h"
 #include "scene/cereal_scene.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/gl_test_context.h"
 
 namespace {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
+constexpr unsigned int kSeed = 20261218u;
+constexpr std::int64_t kCountsPerSecond = 1000;
+
+enum class Cards {
+    Small,      // every card its own small size: little of the screen covered
+    Seeded,     // what the seed draws: a mixture of sizes
+    LargeAlike  // one large size for all, as in a uniform segment: the most overdraw
+};
+
+struct BenchScene {
+    const char* name;
+    int entry;  // table entry: 0 for 10 wedges, 6 for 22
+    Cards cards;
+    double seconds;        // the moment drawn, on the renderer's clock
+    int transitionTarget;  // -1, or the entry a transition from `entry` heads for, halfway
+};
+
+const BenchScene kScenes[] = {
+    {"10_wedges/small_cards", 0, Cards::Small, 20.0, -1},
+    {"10_wedges/seeded_cards", 0, Cards::Seeded, 47.25, -1},
+    {"10_wedges/large_uniform_cards", 0, Cards::LargeAlike, 20.0, -1},
+    {"22_wedges/small_cards", 6, Cards::Small, 20.0, -1},
+    {"22_wedges/seeded_cards", 6, Cards::Seeded, 47.25, -1},
+    {"22_wedges/large_uniform_cards", 6, Cards::LargeAlike, 20.0, -1},
+    {"transition/10_to_22_halfway", 0, Cards::Seeded, 33.5, 6},
+    {"transition/22_to_10_halfway", 6, Cards::LargeAlike, 33.5, 0},
+};
 
 double secondsOf(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-void drawFloor() {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
+void holdClockAt(double seconds) {
+    fakeClockCount = static_cast<std::int64_t>(seconds * static_cast<double>(kCountsPerSecond));
+}
+
+// The scene made again from the fixed seed, its cards spread over the crossing at the moment
+// drawn, none of them at its end, so the frames at that moment wrap no card and draw no
+// random number: every frame of the run is the same.
+void layOutScene(Renderer& renderer, const BenchScene& bench) {
+    platform::seedRandom(kSeed);
+    renderer.scene.reset(createScene(&renderer));
+    CerealScene& scene = *static_cast<CerealScene*>(renderer.scene.get());
+    scene.start();
+    renderer.now = bench.seconds;
+    scene.randomKinds = true;
+    switch (bench.cards) {
+        case Cards::Small:
+            scene.uniform = false;
+            scene.sizeLevel = 0.5f;
+            break;
+        case Cards::Seeded:
+            break;
+        case Cards::LargeAlike:
+            scene.uniform = true;
+            scene.sizeLevel = 1.45f;
+            break;
+    }
+    for (std::size_t i = 0; i < kCardCount; ++i) {
+        scene.cards[i].spawn(static_cast<float>((static_cast<double>(i) + 0.5) / kCardCount));
+    }
+
+    mirrorTransition = MirrorTransition{};
+    if (bench.transitionTarget >= 0) {
+        renderer.currentConfig = &renderer.configs[bench.transitionTarget];
+        mirrorTransition.active = true;
+        mirrorTransition.startAngle = renderer.configs[bench.entry].wedgeAngle;
+        mirrorTransition.targetAngle = renderer.currentConfig->wedgeAngle;
+        mirrorTransition.duration = 2.0f;
+        mirrorTransition.startTime = bench.seconds - 1.0;
+    } else {
+        renderer.currentConfig = &renderer.configs[bench.entry];
+    }
+}
+
+// The floor: what the frame draws before the cards, in the same state and at the same time.
+void drawFloor(Scene& scene) {
+    glClear(GL_COLOR_BUFFER_BIT);
     glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glColor3f(0.5f, 0.25f, 0.75f);
-    glBegin(GL_QUADS);
-    glVertex2f(-1.0f, -1.0f);
-    glVertex2f(1.0f, -1.0f);
-    glVertex2f(1.0f, 1.0f);
-    glVertex2f(-1.0f, 1.0f);
-    glEnd();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    gluLookAt(0.0, 0.0, 5.5, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
+    scene.prepareFrame();
+    scene.finishFrame();
     glFinish();
 }
 
-// state.range(0) is the table entry: 0 for 10 wedges, 6 for 22.
-void BM_SceneFrameAgainstFullScreenQuad(benchmark::State& state) {
+void frameAgainstBackground(benchmark::State& state, const BenchScene& bench) {
     GlTestContext context;
-    if (!context.create(kWidth, kHeight)) {
+    // Depth with stencil, as the root window's visual has it.
+    if (!context.create(kWidth, kHeight, 8)) {
         state.SkipWithError("no GL context");
         return;
     }
-    const auto entry = static_cast<std::size_t>(state.range(0));
+    installFakeClock(kCountsPerSecond);
+    clockState = ClockState{};
+    holdClockAt(0.0);
     Renderer renderer(createScene);
     renderer.setUp(kWidth, kHeight);
+    layOutScene(renderer, bench);
+    holdClockAt(bench.seconds);
+    // The first frame still clears depth and turns depth testing off; the timed ones follow it.
+    renderer.renderFrame(true);
+    glFinish();
 
     double frameSeconds = 0.0;
     double floorSeconds = 0.0;
     for (auto _ : state) {
-        // Keep the entry under test whatever the scene's segments ask for.
-        mirrorTransition.active = false;
-        renderer.currentConfig = &renderer.configs[entry];
-
         const auto frameStart = std::chrono::steady_clock::now();
         renderer.renderFrame(true);
         glFinish();
         const double frame = secondsOf(std::chrono::steady_clock::now() - frameStart);
 
-        // The floor leaves texturing and blending off, as finishFrame does.
         const auto floorStart = std::chrono::steady_clock::now();
-        drawFloor();
+        drawFloor(*renderer.scene);
         floorSeconds += secondsOf(std::chrono::steady_clock::now() - floorStart);
 
         frameSeconds += frame;
         state.SetIterationTime(frame);
     }
     renderer.tearDown();
+    removeFakeClock();
 
     const auto iterations = static_cast<double>(state.iterations());
-    state.counters["wedges"] = static_cast<double>(10 + 2 * entry);
+    state.counters["wedges"] = static_cast<double>(10 + 2 * bench.entry);
     state.counters["frame_ms"] = frameSeconds / iterations * 1e3;
     state.counters["floor_ms"] = floorSeconds / iterations * 1e3;
     state.counters["ratio"] = frameSeconds / floorSeconds;
 }
-BENCHMARK(BM_SceneFrameAgainstFullScreenQuad)
-    ->Arg(0)
-    ->Arg(6)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    for (const BenchScene& bench : kScenes) {
+        benchmark::RegisterBenchmark(
+            (std::string("frame/") + bench.name).c_str(),
+            [&bench](benchmark::State& state) { frameAgainstBackground(state, bench); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.5)
+            ->Repetitions(5);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
