@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# Measures the Linux saver beside an image kaleidoscope hack of Debian's xscreensaver-gl
+# (gleidescope), the way xscreensaver runs both: on the root window of one private Xvfb at
+# 1920 x 1080, each at its default settings, in interleaved rounds. Frames are counted at the
+# buffer swap by a small preloaded library (tools/swap_counter.c), CPU time from each process's
+# /proc/PID/stat (all its threads, so llvmpipe's too) over a window that starts after a warm-up.
+# Prints per saver and round CPU seconds per second, frames per second and CPU milliseconds per
+# displayed frame, then the ratios vorlane / gleidescope (median and range over the rounds) with
+# the targets. A missed target is a figure, not a failure.
+# It installs xscreensaver-gl itself when it is missing (the test set-up never needs it). The
+# peer gets a HOME of its own whose .xscreensaver turns off desktop grabs and random images, so
+# it draws its built-in picture.
+#   VORLANE_BUILD_DIR      where the build goes (default build/; this script uses build/peers)
+#   VORLANE_PEER_ROUNDS    rounds (default 4)
+#   VORLANE_PEER_SECONDS   seconds measured per saver and round (default 10)
+#   VORLANE_PEER_WARMUP    seconds each saver runs before its window starts (default 3)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${VORLANE_BUILD_DIR:-$root/build}
+rounds=${VORLANE_PEER_ROUNDS:-4}
+seconds=${VORLANE_PEER_SECONDS:-10}
+warmup=${VORLANE_PEER_WARMUP:-3}
+peer=/usr/libexec/xscreensaver/gleidescope
+pids=()
+
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+if [ ! -x "$peer" ]; then
+    sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    echo "installing xscreensaver-gl for the comparison"
+    # Another apt-get may hold the lock for a moment.
+    for attempt in 1 2 3 4 5 6 7 8 9 10; do
+        if "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
+            --no-install-recommends xscreensaver-gl; then
+            break
+        fi
+        [ "$attempt" -lt 10 ] || { echo "xscreensaver-gl could not be installed" >&2; exit 1; }
+        sleep 5
+    done
+fi
+
+build=$out/peers
+mkdir -p "$out"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLANE_TESTS=OFF \
+    >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
+cmake --build "$build" --target vorlane >"$build.build.log" 2>&1 || { cat "$build.build.log"; exit 1; }
+saver=$build/host/x11/vorlane
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vorlane-peers.XXXXXX")
+cc -O2 -shared -fPIC -o "$work/swap_counter.so" "$root/tools/swap_counter.c" -ldl
+home=$work/home
+mkdir -p "$home"
+printf 'grabDesktopImages:\tFalse\nchooseRandomImages:\tFalse\n' >"$home/.xscreensaver"
+
+source "$root/tools/virtual-display.sh"
+start_virtual_display "$work" 1920x1080x24
+server=${pids[-1]}
+
+ticks=$(getconf CLK_TCK)
+cpu_ticks() {  # utime + stime of a process, all its threads, in clock ticks
+    sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'
+}
+swaps_of() { tr -d ' \n' <"$1" 2>/dev/null || echo 0; }
+
+results=$work/results
+: >"$results"
+
+measure() {  # measure NAME ROUND COMMAND…: one saver's window, appended to $results
+    local name=$1 round=$2
+    shift 2
+    local count=$work/$name.$round.swaps
+    HOME=$home VORLANE_SWAP_COUNT_FILE=$count LD_PRELOAD=$work/swap_counter.so \
+        "$@" >"$work/$name.$round.log" 2>&1 </dev/null &
+    local pid=$!
+    pids+=("$pid")
+    sleep "$warmup"
+    kill -0 "$pid" 2>/dev/null || { echo "$name ended early:" >&2; cat "$work/$name.$round.log" >&2; exit 1; }
+    local t0 c0 s0 x0 t1 c1 s1 x1
+    t0=$(date +%s.%N) c0=$(cpu_ticks "$pid") x0=$(cpu_ticks "$server") s0=$(swaps_of "$count")
+    sleep "$seconds"
+    t1=$(date +%s.%N) c1=$(cpu_ticks "$pid") x1=$(cpu_ticks "$server") s1=$(swaps_of "$count")
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    echo "$name $round $t0 $t1 $c0 $c1 $s0 $s1 $x0 $x1" >>"$results"
+}
+
+echo "on $DISPLAY (1920x1080x24), $rounds rounds of $seconds s per saver after $warmup s of warm-up"
+for round in $(seq "$rounds"); do
+    # The order alternates, so a drift in the machine's load falls on both alike.
+    if [ $((round % 2)) -eq 1 ]; then
+        measure vorlane "$round" "$saver" -root
+        measure gleidescope "$round" "$peer" -root
+    else
+        measure gleidescope "$round" "$peer" -root
+        measure vorlane "$round" "$saver" -root
+    fi
+done
+
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+mesa=$(dpkg-query -W -f='${Version}' libgl1-mesa-dri 2>/dev/null || echo unknown)
+peer_version=$(dpkg-query -W -f='${Version}' xscreensaver-gl 2>/dev/null || echo unknown)
+python3 - "$results" "$ticks" "$(nproc)" "$cpu" "$mesa" "$peer_version" "$(cut -d ' ' -f 1-3 /proc/loadavg)" <<'PY'
+import statistics, sys
+
+results, ticks, cores, cpu, mesa, peer_version, load = sys.argv[1:]
+ticks = float(ticks)
+runs = {}
+for line in open(results):
+    name, rnd, t0, t1, c0, c1, s0, s1, x0, x1 = line.split()
+    wall = float(t1) - float(t0)
+    cpu_s = (float(c1) - float(c0)) / ticks
+    frames = int(s1) - int(s0)
+    server_s = (float(x1) - float(x0)) / ticks
+    if frames <= 0:
+        sys.exit(f"{name} round {rnd}: no swaps counted")
+    runs.setdefault(int(rnd), {})[name] = {
+        "cpu_per_s": cpu_s / wall, "fps": frames / wall, "ms_per_frame": cpu_s / frames * 1e3,
+        "server_per_s": server_s / wall}
+
+print(f"\nmachine: {cores} CPUs, {cpu}; Mesa {mesa} llvmpipe on Xvfb; xscreensaver-gl "
+      f"{peer_version}; load at the end {load}")
+print(f"{'round':>5} {'saver':12} {'CPU s/s':>8} {'frames/s':>9} {'CPU ms/frame':>13} "
+      f"{'Xvfb CPU s/s':>13}")
+for rnd in sorted(runs):
+    for name in ("vorlane", "gleidescope"):
+        r = runs[rnd][name]
+        print(f"{rnd:>5} {name:12} {r['cpu_per_s']:8.3f} {r['fps']:9.1f} {r['ms_per_frame']:13.2f} "
+              f"{r['server_per_s']:13.3f}")
+
+def ratio(key):
+    return [runs[r]["vorlane"][key] / runs[r]["gleidescope"][key] for r in sorted(runs)]
+
+def spread(values):
+    return f"{statistics.median(values):.2f} ({min(values):.2f} to {max(values):.2f})"
+
+per_frame, per_second, fps = ratio("ms_per_frame"), ratio("cpu_per_s"), ratio("fps")
+print("\nvorlane / gleidescope, median (lowest to highest) over the rounds:")
+print(f"  CPU ms per displayed frame  {spread(per_frame)}  "
+      f"(target <= 0.5: {'met' if statistics.median(per_frame) <= 0.5 else 'missed'})")
+print(f"  CPU s per s                 {spread(per_second)}  "
+      f"(target <= 0.75 with frames/s >= 1: "
+      f"{'met' if statistics.median(per_second) <= 0.75 and statistics.median(fps) >= 1 else 'missed'})")
+print(f"  frames per s                {spread(fps)}")
+PY
