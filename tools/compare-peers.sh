@@ -2,7 +2,7 @@
 # Measures the Linux saver beside an image kaleidoscope hack of Debian's xscreensaver-gl
 # (gleidescope), the way xscreensaver runs both: on the root window of one private Xvfb at
 # 1920 x 1080, each at its default settings, in interleaved rounds. Frames are counted at the
-# buffer swap by a small preloaded library (tools/swap_counter.c), CPU time from each process's
+# buffer swap (GLX or EGL) by a small preloaded library (tools/swap_counter.c), CPU time from each process's
 # /proc/PID/stat (all its threads, so llvmpipe's too) over a window that starts after a warm-up.
 # Prints per saver and round CPU seconds per second, frames per second and CPU milliseconds per
 # displayed frame, then the ratios vorlane / gleidescope (median and range over the rounds) with
@@ -66,7 +66,9 @@ ticks=$(getconf CLK_TCK)
 cpu_ticks() {  # utime + stime of a process, all its threads, in clock ticks
     sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'
 }
-swaps_of() { tr -d ' \n' <"$1" 2>/dev/null || echo 0; }
+swaps_of() {  # the count a saver's swap counter last wrote, 0 before its first swap
+    if [ -s "$1" ]; then tr -d ' \n' <"$1"; else echo 0; fi
+}
 
 results=$work/results
 : >"$results"
