@@ -41,6 +41,15 @@ SIZE saverWindowSize(HWND parent) {
     return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
 
+// A preview must live in a window that its settings page owns and closes. The desktop window
+// and message-only windows never go away, and a preview ignores input, so a preview inside one
+// would run until it is killed; such a parent is refused like one that names no window. Every
+// usable parent hangs, through its top-level window, from the desktop.
+bool isUsablePreviewParent(HWND parent) {
+    HWND topLevel = GetAncestor(parent, GA_ROOT);
+    return topLevel != nullptr && GetAncestor(topLevel, GA_PARENT) == GetDesktopWindow();
+}
+
 HWND createSaverWindow(HWND parent, SIZE size) {
     const bool preview = runMode == SaverMode::Preview;
     const DWORD style = preview ? WS_CHILD | WS_VISIBLE : WS_POPUP | WS_VISIBLE;
@@ -81,11 +90,12 @@ void runSaverWindow(HWND parent, int showCommand) {
         showError("RegisterClass() failed:  Cannot register window class.");
         return;
     }
+    const bool saver = runMode == SaverMode::Saver;
+    if (!saver && !isUsablePreviewParent(parent)) return;
     const SIZE size = saverWindowSize(parent);
     HWND window = createSaverWindow(parent, size);
     if (window == nullptr) return;
 
-    const bool saver = runMode == SaverMode::Saver;
     if (saver) setScreenSaverRunning(TRUE);
 
     HDC deviceContext = GetDC(window);
