@@ -50,6 +50,20 @@ bool isUsablePreviewParent(HWND parent) {
     return topLevel != nullptr && GetAncestor(topLevel, GA_PARENT) == GetDesktopWindow();
 }
 
+// A full-screen window shown minimised sits off screen, where no input reaches it, so nothing
+// could end it: a start minimised (a shortcut set to run minimised) shows it normally instead.
+int saverShowCommand(int showCommand) {
+    switch (showCommand) {
+        case SW_MINIMIZE:
+        case SW_SHOWMINIMIZED:
+        case SW_SHOWMINNOACTIVE:
+        case SW_FORCEMINIMIZE:
+            return SW_SHOWNORMAL;
+        default:
+            return showCommand;
+    }
+}
+
 HWND createSaverWindow(HWND parent, SIZE size) {
     const bool preview = runMode == SaverMode::Preview;
     const DWORD style = preview ? WS_CHILD | WS_VISIBLE : WS_POPUP | WS_VISIBLE;
@@ -112,7 +126,7 @@ void runSaverWindow(HWND parent, int showCommand) {
 
     std::unique_ptr<Renderer> renderer(new (std::nothrow) Renderer(createScene));
     if (renderer) renderer->setUp(static_cast<int>(size.cx), static_cast<int>(size.cy));
-    ShowWindow(window, showCommand);
+    ShowWindow(window, saver ? saverShowCommand(showCommand) : showCommand);
 
     runFrameLoop(deviceContext, renderer.get());
 
