@@ -76,9 +76,17 @@ HWND createSaverWindow(HWND parent, SIZE size) {
 // system sends WM_DESTROY, so one that comes through the queue is never genuine.
 bool windowDestroyed = false;
 
+// A program that ends without destroying its windows (it exits, is killed or crashes) takes
+// them away without the preview inside ever being destroyed through this thread, so no
+// WM_DESTROY comes; the preview then watches for its parent itself. The parent's handle is the
+// one to ask: the preview's own can outlive its destruction.
+bool previewParentGone(HWND previewParent) {
+    return previewParent != nullptr && !IsWindow(previewParent);
+}
+
 // Messages first: a frame is drawn only when the queue is empty. Without a renderer (its
 // allocation failed) the loop still serves the window so that it can be dismissed.
-void runFrameLoop(HDC deviceContext, Renderer* renderer) {
+void runFrameLoop(HWND window, HWND previewParent, HDC deviceContext, Renderer* renderer) {
     for (;;) {
         MSG message;
         if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -90,6 +98,10 @@ void runFrameLoop(HDC deviceContext, Renderer* renderer) {
             TranslateMessage(&message);
             DispatchMessageA(&message);
             continue;
+        }
+        if (previewParentGone(previewParent)) {
+            if (!windowDestroyed) DestroyWindow(window);
+            return;
         }
         if (renderer != nullptr) renderer->renderFrame(saverSettings->useMirrors != 0);
         SwapBuffers(deviceContext);
@@ -128,7 +140,7 @@ void runSaverWindow(HWND parent, int showCommand) {
     if (renderer) renderer->setUp(static_cast<int>(size.cx), static_cast<int>(size.cy));
     ShowWindow(window, saver ? saverShowCommand(showCommand) : showCommand);
 
-    runFrameLoop(deviceContext, renderer.get());
+    runFrameLoop(window, saver ? nullptr : parent, deviceContext, renderer.get());
 
     if (renderer) renderer->tearDown();
     renderer.reset();

@@ -3,6 +3,8 @@
 // Prints its handle as a decimal number, then runs until the window is closed (WM_CLOSE). KIND
 // says what the window is and how the page goes at that close:
 //   destroy        (the default) the window is destroyed and the program exits 0
+//   exit-process   ExitProcess(0) with the window still up, as a page that quits abruptly
+//   terminate      TerminateProcess on itself with the window still up, as a crash would
 //   message-only   a message-only window, nowhere on screen; destroyed at close
 //   desktop        no window of its own: prints the desktop window's handle and exits 0
 #include <windows.h>
@@ -13,7 +15,15 @@
 
 namespace {
 
+enum class Ending { Destroy, ExitProcess, Terminate };
+
+Ending ending = Ending::Destroy;
+
 LRESULT CALLBACK parentWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CLOSE && ending == Ending::ExitProcess) ExitProcess(0);
+    if (message == WM_CLOSE && ending == Ending::Terminate) {
+        TerminateProcess(GetCurrentProcess(), 0);
+    }
     if (message == WM_DESTROY) PostQuitMessage(0);
     return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -30,7 +40,11 @@ int main(int argc, char** argv) {
                     static_cast<long long>(reinterpret_cast<INT_PTR>(GetDesktopWindow())));
         return 0;
     }
-    if (!messageOnly && std::strcmp(kind, "destroy") != 0) {
+    if (std::strcmp(kind, "exit-process") == 0) {
+        ending = Ending::ExitProcess;
+    } else if (std::strcmp(kind, "terminate") == 0) {
+        ending = Ending::Terminate;
+    } else if (!messageOnly && std::strcmp(kind, "destroy") != 0) {
         std::fprintf(stderr, "parent_window: unknown kind %s\n", kind);
         return 2;
     }
