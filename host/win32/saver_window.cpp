@@ -41,6 +41,29 @@ SIZE saverWindowSize(HWND parent) {
     return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
 
+// A preview must live in a window that its settings page owns and closes. The desktop window
+// and message-only windows never go away, and a preview ignores input, so a preview inside one
+// would run until it is killed; such a parent is refused like one that names no window. Every
+// usable parent hangs, through its top-level window, from the desktop.
+bool isUsablePreviewParent(HWND parent) {
+    HWND topLevel = GetAncestor(parent, GA_ROOT);
+    return topLevel != nullptr && GetAncestor(topLevel, GA_PARENT) == GetDesktopWindow();
+}
+
+// A full-screen window shown minimised sits off screen, where no input reaches it, so nothing
+// could end it: a start minimised (a shortcut set to run minimised) shows it normally instead.
+int saverShowCommand(int showCommand) {
+    switch (showCommand) {
+        case SW_MINIMIZE:
+        case SW_SHOWMINIMIZED:
+        case SW_SHOWMINNOACTIVE:
+        case SW_FORCEMINIMIZE:
+            return SW_SHOWNORMAL;
+        default:
+            return showCommand;
+    }
+}
+
 HWND createSaverWindow(HWND parent, SIZE size) {
     const bool preview = runMode == SaverMode::Preview;
     const DWORD style = preview ? WS_CHILD | WS_VISIBLE : WS_POPUP | WS_VISIBLE;
@@ -53,9 +76,17 @@ HWND createSaverWindow(HWND parent, SIZE size) {
 // system sends WM_DESTROY, so one that comes through the queue is never genuine.
 bool windowDestroyed = false;
 
+// A program that ends without destroying its windows (it exits, is killed or crashes) takes
+// them away without the preview inside ever being destroyed through this thread, so no
+// WM_DESTROY comes; the preview then watches for its parent itself. The parent's handle is the
+// one to ask: the preview's own can outlive its destruction.
+bool previewParentGone(HWND previewParent) {
+    return previewParent != nullptr && !IsWindow(previewParent);
+}
+
 // Messages first: a frame is drawn only when the queue is empty. Without a renderer (its
 // allocation failed) the loop still serves the window so that it can be dismissed.
-void runFrameLoop(HDC deviceContext, Renderer* renderer) {
+void runFrameLoop(HWND window, HWND previewParent, HDC deviceContext, Renderer* renderer) {
     for (;;) {
         MSG message;
         if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -67,6 +98,10 @@ void runFrameLoop(HDC deviceContext, Renderer* renderer) {
             TranslateMessage(&message);
             DispatchMessageA(&message);
             continue;
+        }
+        if (previewParentGone(previewParent)) {
+            if (!windowDestroyed) DestroyWindow(window);
+            return;
         }
         if (renderer != nullptr) renderer->renderFrame(saverSettings->useMirrors != 0);
         SwapBuffers(deviceContext);
@@ -81,11 +116,12 @@ void runSaverWindow(HWND parent, int showCommand) {
         showError("RegisterClass() failed:  Cannot register window class.");
         return;
     }
+    const bool saver = runMode == SaverMode::Saver;
+    if (!saver && !isUsablePreviewParent(parent)) return;
     const SIZE size = saverWindowSize(parent);
     HWND window = createSaverWindow(parent, size);
     if (window == nullptr) return;
 
-    const bool saver = runMode == SaverMode::Saver;
     if (saver) setScreenSaverRunning(TRUE);
 
     HDC deviceContext = GetDC(window);
@@ -102,9 +138,9 @@ void runSaverWindow(HWND parent, int showCommand) {
 
     std::unique_ptr<Renderer> renderer(new (std::nothrow) Renderer(createScene));
     if (renderer) renderer->setUp(static_cast<int>(size.cx), static_cast<int>(size.cy));
-    ShowWindow(window, showCommand);
+    ShowWindow(window, saver ? saverShowCommand(showCommand) : showCommand);
 
-    runFrameLoop(deviceContext, renderer.get());
+    runFrameLoop(window, saver ? nullptr : parent, deviceContext, renderer.get());
 
     if (renderer) renderer->tearDown();
     renderer.reset();

@@ -18,6 +18,12 @@ bool queryFourBytes(HKEY key, const char* name, DWORD& value) {
     return true;
 }
 
+// Reading asks for reading only: a key that an administrator or a policy has left readable but
+// not writable must still give its values.
+bool openForReading(const char* name, HKEY& key) {
+    return RegOpenKeyExA(HKEY_CURRENT_USER, name, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS;
+}
+
 }  // namespace
 
 void readSystemSettings(SaverSettings& settings) {
@@ -26,9 +32,7 @@ void readSystemSettings(SaverSettings& settings) {
     settings.checkingPassword = false;
 
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSystemKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
-        return;
-    }
+    if (!openForReading(kSystemKey, key)) return;
     DWORD value = 0;
     if (queryFourBytes(key, "Password Delay", value)) settings.passwordDelay = value;
     if (queryFourBytes(key, "Mouse Threshold", value)) {
@@ -41,7 +45,7 @@ void readOwnSettings(SaverSettings& settings) {
     settings.useMirrors = 1;
 
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kOwnKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+    if (!openForReading(kOwnKey, key)) return;
     DWORD value = 0;
     if (queryFourBytes(key, "UseMirrors", value)) settings.useMirrors = value;
     RegCloseKey(key);

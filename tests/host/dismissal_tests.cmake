@@ -49,11 +49,15 @@ if(WIN32)
         endforeach()
     endfunction()
     vorlane_dismissal_e2e(dismissal key left-click right-click middle-click move-x move-y
-                          deactivate threshold wheel key-release alt-f4 outside-close)
+                          deactivate threshold wheel key-release alt-f4 outside-close
+                          read-only-move)
     vorlane_dismissal_e2e(password_gate refused accepted absent nt grace planted)
     vorlane_dismissal_e2e(change_password called absent without-entry planted)
     vorlane_dismissal_e2e(config_dialog enter-unset ok-untouched-zero ok-untouched-other
-                          toggle-ok toggle-enter-zero escape cancel close-box)
+                          toggle-ok toggle-enter-zero escape cancel close-box
+                          read-only-toggle-ok)
+    vorlane_dismissal_e2e(saver_show_command minimize show-minimized show-min-no-active
+                          force-minimize)
     add_test(NAME e2e_preview_input COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/preview_input.sh)
     set_tests_properties(e2e_preview_input PROPERTIES
         ENVIRONMENT "${vorlane_dismissal_e2e_environment}" TIMEOUT 180)

@@ -26,7 +26,9 @@ toggle() {
 }
 close_box() { e2e_helper post_message "$dialog_hwnd" 274 61536 || e2e_fail "no SC_CLOSE"; }
 
-# CASE:stored value (- for none):steps:box when opened:stored afterwards
+# CASE:stored value (- for none):steps:box when opened:stored afterwards. A case named
+# read-only-... finds its key readable but not writable: the stored value still shows, and OK,
+# whose store then fails, closes the dialog all the same.
 cases=(
     "enter-unset:-:xdotool key Return:1:REG_DWORD 0x1"
     "ok-untouched-zero:0:click_control 1:0:REG_DWORD 0x0"
@@ -36,12 +38,14 @@ cases=(
     "escape:-:toggle; xdotool key Escape:1:absent"
     "cancel:0:toggle; click_control 2:0:REG_DWORD 0x0"
     "close-box:-:toggle; close_box:1:absent"
+    "read-only-toggle-ok:0:toggle; click_control 1:0:REG_DWORD 0x0"
 )
 
 for entry in "${cases[@]}"; do
     IFS=: read -r name stored steps opened afterwards <<<"$entry"
     [ "$name" = "$case_name" ] || continue
     [ "$stored" = - ] || dm_set_dword "$DM_OWN_KEY" UseMirrors "$stored"
+    case "$name" in read-only-*) dm_read_only "$DM_OWN_KEY" ;; esac
     e2e_start_scr /c
     probe=$(e2e_helper window_probe "#32770" "$title" 0 20000) || e2e_fail "no dialog: $probe"
     dialog_hwnd=$(e2e_field "$probe" hwnd)

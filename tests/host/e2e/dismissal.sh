@@ -29,6 +29,14 @@ hold_key_elsewhere() {
     xdotool keydown a
 }
 
+# The threshold stored in a key that the user may read but not write, as a lock-down leaves
+# it; the default threshold is wider than the move that must end the saver.
+lock_settings() {
+    dm_set_dword "$DM_SCREEN_SAVERS" "Mouse Threshold" "$t"
+    dm_read_only "$DM_SCREEN_SAVERS"
+    start_threshold=stored
+}
+
 post_close() { e2e_helper post_message "$SAVER_HWND" 16 || e2e_fail "WM_CLOSE not posted"; }
 
 # CASE:ends|stays:step before the saver starts:input
@@ -45,13 +53,14 @@ cases=(
     "key-release:stays:hold_key_elsewhere:xdotool keyup a"
     "alt-f4:stays::xdotool key alt+F4"
     "outside-close:stays::post_close"
+    "read-only-move:ends:lock_settings:xdotool mousemove $((x + t + 1)) $y"
 )
 
 for entry in "${cases[@]}"; do
     IFS=: read -r name outcome before input <<<"$entry"
     [ "$name" = "$case_name" ] || continue
     [ -z "$before" ] || $before
-    dm_start_saver
+    dm_start_saver "${start_threshold:-$t}"
     e2e_expect "cursor while the saver runs" "$(dm_probe cursor)" = hidden
     eval "$input"
     if [ "$outcome" = ends ]; then

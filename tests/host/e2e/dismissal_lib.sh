@@ -30,6 +30,24 @@ dm_query() {  # KEY NAME
     echo "${@: -2}"
 }
 
+# Leaves KEY (under HKCU) readable but not writable, as an administrator's lock-down would, and
+# checks that it took. The helper that made the change keeps running until the test ends, for
+# Wine holds the change only while the prefix's wineserver runs.
+dm_read_only() {  # KEY
+    local name=${1#HKCU\\} out=$E2E_WORK/read-only.out _
+    "$E2E_WINE" "$VORLANE_HELPERS/registry_access.exe" read-only "$name" </dev/null >"$out" \
+        2>>"$E2E_WORK/wine.log" &
+    E2E_PIDS+=($!)
+    for _ in $(seq 200); do
+        grep -q read-only "$out" && break
+        kill -0 "$!" 2>/dev/null || e2e_fail "could not make $1 read-only"
+        sleep 0.1
+    done
+    grep -q read-only "$out" || e2e_fail "$1 did not become read-only"
+    e2e_expect "access to $1" "$(e2e_helper registry_access probe "$name")" = \
+        "all=denied query=granted"
+}
+
 # Gives the window the keyboard focus, as the system does for a program it starts; without a
 # window manager on the test display nothing else would.
 dm_focus() {  # TITLE
@@ -43,8 +61,8 @@ dm_focus() {  # TITLE
     e2e_fail "no window \"$1\" to focus"
 }
 
-dm_start_saver() {  # [MOUSE THRESHOLD]
-    dm_set_dword "$DM_SCREEN_SAVERS" "Mouse Threshold" "${1:-$DM_THRESHOLD}"
+dm_start_saver() {  # [MOUSE THRESHOLD | stored]
+    [ "${1:-}" = stored ] || dm_set_dword "$DM_SCREEN_SAVERS" "Mouse Threshold" "${1:-$DM_THRESHOLD}"
     e2e_start_scr /s
     local probe
     probe=$(e2e_helper window_probe OpenGL SaverWindow 0 20000) || e2e_fail "no saver window"

@@ -3,6 +3,7 @@
 //   dismissal_probe cursor                prints whether a cursor shows: hidden or showing
 //   dismissal_probe check TITLE ID        prints the check state of dialog TITLE's control ID
 //   dismissal_probe center TITLE ID       prints the screen position of that control's middle
+//   dismissal_probe running               prints the system's screen-saver-running flag: 0 or 1
 // The cursor is the foreground input's, which a preview shares with its parent; another
 // process's cursor image can't be read, so only whether one shows is told.
 // A class or title of "-" matches any. Exit code 0 on success, 1 when the window is missing.
@@ -51,6 +52,12 @@ int main(int argc, char** argv) {
         return waitUntilGone(argv[2], argv[3], static_cast<DWORD>(std::atol(argv[4]))) ? 0 : 1;
     }
     if (std::strcmp(command, "cursor") == 0) return printCursor();
+    if (std::strcmp(command, "running") == 0) {
+        BOOL running = FALSE;
+        if (!SystemParametersInfoA(SPI_GETSCREENSAVERRUNNING, 0, &running, 0)) return 1;
+        std::printf("%d\n", running ? 1 : 0);
+        return 0;
+    }
     if (std::strcmp(command, "check") == 0 && argc == 4) {
         HWND control = dialogControl(argv[2], argv[3]);
         if (control == nullptr) return 1;

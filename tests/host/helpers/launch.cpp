@@ -1,9 +1,11 @@
 // Starts a program with an exact command line, which a Unix shell and Wine's own argument
 // quoting could not pass through unchanged, and watches it:
-//   launch PROGRAM COMMAND_LINE [TIMEOUT_MS]
-// In COMMAND_LINE, %XX stands for the byte with hex code XX (%09 a tab, %20 a space, %22 a
-// double quote, %25 a percent sign). While the program runs, the top-level windows of class
-// "OpenGL" and title "SaverWindow" are looked for every 5 ms. Prints
+//   launch PROGRAM COMMAND_LINE [TIMEOUT_MS [SHOW_COMMAND]]
+// With SHOW_COMMAND (a decimal SW_ value) the program is started with that show command in its
+// start-up information, as a shortcut's "Run" setting or `start /min` gives it. In COMMAND_LINE,
+// %XX stands for the byte with hex code XX (%09 a tab, %20 a space, %22 a double quote, %25 a
+// percent sign). While the program runs, the top-level windows of class "OpenGL" and title
+// "SaverWindow" are looked for every 5 ms. Prints
 //   exit=N window=seen|none
 // and exits 0; a program still running after the timeout (default 10 s) is ended and reported
 // as exit=timeout, and the launch exits 1.
@@ -40,7 +42,7 @@ std::string unescape(const char* text) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: launch PROGRAM COMMAND_LINE [TIMEOUT_MS]\n");
+        std::fprintf(stderr, "usage: launch PROGRAM COMMAND_LINE [TIMEOUT_MS [SHOW_COMMAND]]\n");
         return 2;
     }
     std::string commandLine = unescape(argv[2]);
@@ -48,6 +50,10 @@ int main(int argc, char** argv) {
 
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
+    if (argc > 4) {
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = static_cast<WORD>(std::strtoul(argv[4], nullptr, 10));
+    }
     PROCESS_INFORMATION process = {};
     if (!CreateProcessA(argv[1], &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process)) {

@@ -1,14 +1,29 @@
 // A window for the saver's preview to live in, as the system's settings page would give it:
-//   parent_window WIDTH HEIGHT
-// Prints its handle as a decimal number, then runs until the window is closed; exits 0.
+//   parent_window WIDTH HEIGHT [KIND]
+// Prints its handle as a decimal number, then runs until the window is closed (WM_CLOSE). KIND
+// says what the window is and how the page goes at that close:
+//   destroy        (the default) the window is destroyed and the program exits 0
+//   exit-process   ExitProcess(0) with the window still up, as a page that quits abruptly
+//   terminate      TerminateProcess on itself with the window still up, as a crash would
+//   message-only   a message-only window, nowhere on screen; destroyed at close
+//   desktop        no window of its own: prints the desktop window's handle and exits 0
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
+enum class Ending { Destroy, ExitProcess, Terminate };
+
+Ending ending = Ending::Destroy;
+
 LRESULT CALLBACK parentWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CLOSE && ending == Ending::ExitProcess) ExitProcess(0);
+    if (message == WM_CLOSE && ending == Ending::Terminate) {
+        TerminateProcess(GetCurrentProcess(), 0);
+    }
     if (message == WM_DESTROY) PostQuitMessage(0);
     return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -18,6 +33,21 @@ LRESULT CALLBACK parentWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
 int main(int argc, char** argv) {
     const int width = argc > 1 ? std::atoi(argv[1]) : 320;
     const int height = argc > 2 ? std::atoi(argv[2]) : 240;
+    const char* kind = argc > 3 ? argv[3] : "destroy";
+    const bool messageOnly = std::strcmp(kind, "message-only") == 0;
+    if (std::strcmp(kind, "desktop") == 0) {
+        std::printf("%lld\n",
+                    static_cast<long long>(reinterpret_cast<INT_PTR>(GetDesktopWindow())));
+        return 0;
+    }
+    if (std::strcmp(kind, "exit-process") == 0) {
+        ending = Ending::ExitProcess;
+    } else if (std::strcmp(kind, "terminate") == 0) {
+        ending = Ending::Terminate;
+    } else if (!messageOnly && std::strcmp(kind, "destroy") != 0) {
+        std::fprintf(stderr, "parent_window: unknown kind %s\n", kind);
+        return 2;
+    }
 
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = parentWindowProc;
@@ -26,9 +56,10 @@ int main(int argc, char** argv) {
     windowClass.lpszClassName = "VorlanePreviewParent";
     if (!RegisterClassA(&windowClass)) return 1;
 
-    HWND window = CreateWindowExA(0, "VorlanePreviewParent", "Preview parent",
-                                  WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 40, 30, width,
-                                  height, nullptr, nullptr, windowClass.hInstance, nullptr);
+    const DWORD style = messageOnly ? 0 : WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN;
+    HWND window = CreateWindowExA(0, "VorlanePreviewParent", "Preview parent", style, 40, 30, width,
+                                  height, messageOnly ? HWND_MESSAGE : nullptr, nullptr,
+                                  windowClass.hInstance, nullptr);
     if (window == nullptr) return 1;
     std::printf("%lld\n", static_cast<long long>(reinterpret_cast<INT_PTR>(window)));
     std::fflush(stdout);
