@@ -20,7 +20,8 @@
 
 namespace {
 
-// An Xvfb of the test's own, on the first free display number, with one connection to it.
+// An X server of the test's own (Xvfb, or Xephyr inside the shared display), on the first free
+// display number, with one connection to it.
 class PrivateXServer {
 public:
     PrivateXServer() = default;
@@ -35,10 +36,11 @@ public:
         }
     }
 
-    bool start(const std::vector<std::string>& screenArguments) {
+    bool start(const std::vector<std::string>& screenArguments, const char* program = "Xvfb") {
         int ends[2];
         if (pipe(ends) != 0) return false;
-        std::vector<std::string> argv = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-noreset"};
+        std::vector<std::string> argv = {program,     "-displayfd", "3",
+                                         "-nolisten", "tcp",        "-noreset"};
         argv.insert(argv.end(), screenArguments.begin(), screenArguments.end());
         std::vector<char*> pointers;
         for (std::string& argument : argv) pointers.push_back(&argument[0]);
@@ -51,7 +53,8 @@ public:
         // The read end first: it may be descriptor 3 itself.
         posix_spawn_file_actions_addclose(&actions, ends[0]);
         posix_spawn_file_actions_adddup2(&actions, ends[1], 3);
-        const int failed = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, pointers.data(), environ);
+        const int failed =
+            posix_spawnp(&pid_, program, &actions, nullptr, pointers.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(ends[1]);
         if (failed != 0) {
@@ -91,9 +94,7 @@ struct Area {
     bool operator==(const Area& other) const {
         return x == other.x && y == other.y && width == other.width && height == other.height;
     }
-    bool operator!=(const Area& other) const {
-        return !(*this == other);
-    }
+    bool operator!=(const Area& other) const { return !(*this == other); }
 };
 
 std::ostream& operator<<(std::ostream& out, const Area& area) {
@@ -212,37 +213,67 @@ enum class Monitors { AsTheServerStarts, RandrPrimaryOnTheRight, RandrWithoutPri
 TEST(SaverOnItsOwnServer, FullscreenCoversOneMonitor) {
     struct Case {
         const char* what;
+        const char* program;
         std::vector<std::string> server;
         Monitors monitors;
         Area expected;  // a zero width: RandR's first listed monitor
     };
+    // Xephyr lays its heads side by side, 2080 × 1024 for these two, with one RandR monitor for
+    // the first; Xvfb lays them all at the origin, so there only the smaller first head shows
+    // that the choice is not the whole screen.
     const Case cases[] = {
-        {"two heads joined by Xinerama: the first",
+        {"Xephyr, two heads side by side: the first",
+         "Xephyr",
+         {"+xinerama", "-screen", "1280x1024", "-screen", "800x600"},
+         Monitors::AsTheServerStarts,
+         {0, 0, 1280, 1024}},
+        {"Xephyr, two heads without RandR: Xinerama's first",
+         "Xephyr",
+         {"-extension", "RANDR", "+xinerama", "-screen", "1280x1024", "-screen", "800x600"},
+         Monitors::AsTheServerStarts,
+         {0, 0, 1280, 1024}},
+        {"Xvfb, two heads joined by Xinerama: the first",
+         "Xvfb",
          {"+xinerama", "-screen", "0", "1280x1024x24", "-screen", "1", "800x600x24"},
          Monitors::AsTheServerStarts,
          {0, 0, 1280, 1024}},
-        {"Xinerama without RandR: its first screen, not the whole 1280x1024",
+        {"Xvfb, Xinerama without RandR: its first screen, not the whole 1280x1024",
+         "Xvfb",
          {"-extension", "RANDR", "+xinerama", "-screen", "0", "800x600x24", "-screen", "1",
           "1280x1024x24"},
          Monitors::AsTheServerStarts,
          {0, 0, 800, 600}},
         {"RandR monitors: the primary, on the right",
+         "Xvfb",
          {"-screen", "0", "2080x1024x24"},
          Monitors::RandrPrimaryOnTheRight,
          {1280, 0, 800, 600}},
         {"RandR monitors without a primary: the first listed",
+         "Xvfb",
          {"-screen", "0", "2080x1024x24"},
          Monitors::RandrWithoutPrimary,
          {0, 0, 0, 0}},
         {"neither RandR nor Xinerama: the whole screen",
+         "Xvfb",
          {"-extension", "RANDR", "-screen", "0", "1024x768x24"},
          Monitors::AsTheServerStarts,
          {0, 0, 1024, 768}},
     };
+    const char* shared = std::getenv("DISPLAY");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const bool nested = std::strcmp(c.program, "Xephyr") == 0;
+        if (nested && (shared == nullptr || shared[0] == '\0')) {
+            std::printf("not run without DISPLAY, which Xephyr draws in: %s\n", c.what);
+            continue;
+        }
         PrivateXServer server;
-        ASSERT_TRUE(server.start(c.server));
+        ASSERT_TRUE(server.start(c.server, c.program));
+        if (nested) {
+            // Side by side, as on a real two-monitor desktop.
+            ASSERT_EQ(areaOf(server.display(), DefaultRootWindow(server.display())),
+                      (Area{0, 0, 2080, 1024}));
+        }
         if (c.monitors != Monitors::AsTheServerStarts) {
             setTwoMonitors(server.display(), c.monitors == Monitors::RandrPrimaryOnTheRight);
         }
