@@ -1,6 +1,6 @@
-// Runs the real saver program where a shared display will not do: on X servers of the test's
-// own (two heads, RandR monitors, a server that stops answering), and against windows of the
-// shared display that it must refuse or that it must close cleanly.
+// Runs the real saver program on X servers of the test's own, where a shared display will not
+// do: two heads, RandR monitors, a server that stops answering, windows that it must refuse and
+// windows of its own that it must close cleanly.
 // GoogleTest first: Xlib defines None, which GoogleTest uses as a name.
 #include <gtest/gtest.h>
 // clang-format off
@@ -12,7 +12,8 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,8 @@
 
 namespace {
 
-// An X server of the test's own (Xvfb, or Xephyr inside the shared display), on the first free
-// display number, with one connection to it.
+// An X server of the test's own, on the first free display number, with one connection to it:
+// Xvfb, or Xephyr drawing in the server that hostDisplay names.
 class PrivateXServer {
 public:
     PrivateXServer() = default;
@@ -36,7 +37,16 @@ public:
         }
     }
 
-    bool start(const std::vector<std::string>& screenArguments, const char* program = "Xvfb") {
+    bool start(const std::vector<std::string>& screenArguments, const char* program = "Xvfb",
+               const std::string& hostDisplay = "") {
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            if (std::strncmp(*entry, "DISPLAY=", 8) != 0) environment.push_back(*entry);
+        }
+        if (!hostDisplay.empty()) environment.push_back("DISPLAY=" + hostDisplay);
+        std::vector<char*> environmentPointers;
+        for (std::string& entry : environment) environmentPointers.push_back(&entry[0]);
+        environmentPointers.push_back(nullptr);
         int ends[2];
         if (pipe(ends) != 0) return false;
         std::vector<std::string> argv = {program,     "-displayfd", "3",
@@ -53,8 +63,8 @@ public:
         // The read end first: it may be descriptor 3 itself.
         posix_spawn_file_actions_addclose(&actions, ends[0]);
         posix_spawn_file_actions_adddup2(&actions, ends[1], 3);
-        const int failed =
-            posix_spawnp(&pid_, program, &actions, nullptr, pointers.data(), environ);
+        const int failed = posix_spawnp(&pid_, program, &actions, nullptr, pointers.data(),
+                                        environmentPointers.data());
         posix_spawn_file_actions_destroy(&actions);
         close(ends[1]);
         if (failed != 0) {
@@ -259,16 +269,16 @@ TEST(SaverOnItsOwnServer, FullscreenCoversOneMonitor) {
          Monitors::AsTheServerStarts,
          {0, 0, 1024, 768}},
     };
-    const char* shared = std::getenv("DISPLAY");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const bool nested = std::strcmp(c.program, "Xephyr") == 0;
-        if (nested && (shared == nullptr || shared[0] == '\0')) {
-            std::printf("not run without DISPLAY, which Xephyr draws in: %s\n", c.what);
-            continue;
+        // Xephyr's window goes on an Xvfb of its own, where it covers no other test's windows.
+        PrivateXServer host;
+        if (nested) {
+            ASSERT_TRUE(host.start({"-screen", "0", "2100x1050x24"}));
         }
         PrivateXServer server;
-        ASSERT_TRUE(server.start(c.server, c.program));
+        ASSERT_TRUE(server.start(c.server, c.program, host.name()));
         if (nested) {
             // Side by side, as on a real two-monitor desktop.
             ASSERT_EQ(areaOf(server.display(), DefaultRootWindow(server.display())),
@@ -313,40 +323,22 @@ TEST(SaverOnItsOwnServer, EndsWhenToldEvenWhileTheServerDoesNotAnswer) {
     }
 }
 
-class SaverOnTheSharedDisplay : public ::testing::Test {
-protected:
-    static void TearDownTestSuite() {
-        if (display_ != nullptr) XCloseDisplay(display_);
-        display_ = nullptr;
-    }
-
-    void SetUp() override {
-        const char* name = std::getenv("DISPLAY");
-        if (name == nullptr || name[0] == '\0') {
-            GTEST_SKIP() << "DISPLAY is unset: these tests run the saver on an X server "
-                            "(tools/test.sh starts an Xvfb and exports DISPLAY)";
-        }
-        if (display_ == nullptr) display_ = XOpenDisplay(nullptr);
-        ASSERT_NE(display_, nullptr) << "cannot open the display " << name;
-    }
-
-    static Display* display_;
-};
-
-Display* SaverOnTheSharedDisplay::display_ = nullptr;
-
-TEST_F(SaverOnTheSharedDisplay, RefusesAnInputOnlyWindow) {
+TEST(SaverOnItsOwnServer, RefusesAnInputOnlyWindow) {
+    PrivateXServer server;
+    ASSERT_TRUE(server.start({"-screen", "0", "640x480x24"}));
+    Display* display = server.display();
     XSetWindowAttributes attributes = {};
-    const Window inputOnly = XCreateWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 150, 0,
+    const Window inputOnly = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 200, 150, 0,
                                            0, InputOnly, CopyFromParent, 0, &attributes);
-    XMapWindow(display_, inputOnly);
-    XSync(display_, False);
+    XMapWindow(display, inputOnly);
+    XSync(display, False);
     char id[32];
     std::snprintf(id, sizeof id, "0x%lx", inputOnly);
     // By option, and as xscreensaver names its window.
     for (bool byVariable : {false, true}) {
         SCOPED_TRACE(byVariable ? "XSCREENSAVER_WINDOW" : "-window-id");
         SaverProcess saver;
+        saver.useDisplay(server.name());
         if (byVariable) {
             ASSERT_TRUE(saver.start({"-root"}, id));
         } else {
@@ -360,40 +352,46 @@ TEST_F(SaverOnTheSharedDisplay, RefusesAnInputOnlyWindow) {
         EXPECT_NE(saver.errors().find("input-only"), std::string::npos) << saver.errors();
         EXPECT_EQ(saver.output(), "");
     }
-    XDestroyWindow(display_, inputOnly);
-    XSync(display_, False);
+    XDestroyWindow(display, inputOnly);
+    XSync(display, False);
 }
 
-TEST_F(SaverOnTheSharedDisplay, InItsOwnWindowEscapeQAndTheWindowManagersCloseExitZero) {
+// On a server of its own: a saver window of another test on a shared display could be taken
+// for this one's.
+TEST(SaverOnItsOwnServer, InItsOwnWindowEscapeQAndTheWindowManagersCloseExitZero) {
+    PrivateXServer server;
+    ASSERT_TRUE(server.start({"-screen", "0", "640x480x24"}));
+    Display* display = server.display();
     enum class Close { Escape, Q, WindowManager };
     for (Close close : {Close::Escape, Close::Q, Close::WindowManager}) {
         SCOPED_TRACE(static_cast<int>(close));
-        const std::vector<Window> before = saverWindows(display_);
+        const std::vector<Window> before = saverWindows(display);
         SaverProcess saver;
+        saver.useDisplay(server.name());
         ASSERT_TRUE(saver.start({"-window"}));
-        const Window own = waitForNewSaverWindow(display_, before, saver);
+        const Window own = waitForNewSaverWindow(display, before, saver);
         ASSERT_NE(own, 0UL) << saver.errors();
 
         XEvent event = {};
         if (close == Close::WindowManager) {
             event.xclient.type = ClientMessage;
             event.xclient.window = own;
-            event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+            event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
             event.xclient.format = 32;
             event.xclient.data.l[0] =
-                static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+                static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
             event.xclient.data.l[1] = CurrentTime;
-            XSendEvent(display_, own, False, NoEventMask, &event);
+            XSendEvent(display, own, False, NoEventMask, &event);
         } else {
             event.xkey.type = KeyPress;
             event.xkey.window = own;
-            event.xkey.root = DefaultRootWindow(display_);
+            event.xkey.root = DefaultRootWindow(display);
             event.xkey.same_screen = True;
             event.xkey.keycode =
-                XKeysymToKeycode(display_, close == Close::Escape ? XK_Escape : XK_q);
-            XSendEvent(display_, own, False, KeyPressMask, &event);
+                XKeysymToKeycode(display, close == Close::Escape ? XK_Escape : XK_q);
+            XSendEvent(display, own, False, KeyPressMask, &event);
         }
-        XSync(display_, False);
+        XSync(display, False);
 
         int status = 0;
         ASSERT_TRUE(saver.waitForExit(10.0, &status)) << "still running";
