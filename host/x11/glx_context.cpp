@@ -22,28 +22,27 @@ Function lookUp(const char* name) {
 }
 
 // One swap per refresh at most, where the driver can wait for it; the frame schedule paces the
-// rest. Returns the extension that set it, or null when none is offered.
-const char* limitSwapsToRefresh(Display* display, int screen, Window window) {
+// rest. The first extension that the display offers and that takes the interval sets it.
+void limitSwapsToRefresh(Display* display, int screen, Window window) {
     const char* extensions = glXQueryExtensionsString(display, screen);
     if (listsExtension(extensions, "GLX_EXT_swap_control")) {
         using SwapIntervalExt = void (*)(Display*, GLXDrawable, int);
         const auto setInterval = lookUp<SwapIntervalExt>("glXSwapIntervalEXT");
         if (setInterval != nullptr) {
             setInterval(display, window, 1);
-            return "GLX_EXT_swap_control";
+            return;
         }
     }
     if (listsExtension(extensions, "GLX_MESA_swap_control")) {
         using SwapIntervalMesa = int (*)(unsigned int);
         const auto setInterval = lookUp<SwapIntervalMesa>("glXSwapIntervalMESA");
-        if (setInterval != nullptr && setInterval(1) == 0) return "GLX_MESA_swap_control";
+        if (setInterval != nullptr && setInterval(1) == 0) return;
     }
     if (listsExtension(extensions, "GLX_SGI_swap_control")) {
         using SwapIntervalSgi = int (*)(int);
         const auto setInterval = lookUp<SwapIntervalSgi>("glXSwapIntervalSGI");
-        if (setInterval != nullptr && setInterval(1) == 0) return "GLX_SGI_swap_control";
+        if (setInterval != nullptr) setInterval(1);
     }
-    return nullptr;
 }
 
 }  // namespace
@@ -97,8 +96,7 @@ bool createGlxContext(Display* display, Window window, GlxContext* out, const ch
     out->context = context;
     out->doubleBuffered = doubleBuffered != 0;
     if (out->doubleBuffered) {
-        out->swapControl =
-            limitSwapsToRefresh(display, XScreenNumberOfScreen(attributes.screen), window);
+        limitSwapsToRefresh(display, XScreenNumberOfScreen(attributes.screen), window);
     }
     return true;
 }

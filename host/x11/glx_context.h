@@ -9,7 +9,6 @@ struct GlxContext {
     Display* display = nullptr;
     GLXContext context = nullptr;
     bool doubleBuffered = false;
-    const char* swapControl = nullptr;  // the extension that holds swaps to the refresh, if any
 };
 
 // The visual for a window this program makes itself: RGBA, double-buffered where possible.
