@@ -29,9 +29,10 @@ public:
     PrivateXServer(const PrivateXServer&) = delete;
     PrivateXServer& operator=(const PrivateXServer&) = delete;
     ~PrivateXServer() {
+        // Awake first: closing the connection waits for the server's answer.
+        if (pid_ > 0) kill(pid_, SIGCONT);
         if (display_ != nullptr) XCloseDisplay(display_);
         if (pid_ > 0) {
-            kill(pid_, SIGCONT);
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
