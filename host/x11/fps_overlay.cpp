@@ -3,7 +3,6 @@
 #include <GL/glx.h>
 
 #include <cstdio>
-#include <ctime>
 
 namespace {
 
@@ -38,24 +37,11 @@ void drawText(const FpsOverlay& overlay, int x, int y) {
 
 }  // namespace
 
-double monotonicSeconds() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-void countFpsFrame(FpsOverlay& overlay, double frameStart, double frameEnd) {
-    if (overlay.sampleStart < 0.0) overlay.sampleStart = frameStart;
-    ++overlay.frames;
-    overlay.busySeconds += frameEnd - frameStart;
-    const double elapsed = frameEnd - overlay.sampleStart;
-    if (elapsed < 1.0) return;
+void countFpsFrame(FpsOverlay& overlay, double frameStart, double swapTime) {
+    FrameRateFigures figures;
+    if (!countSwappedFrame(overlay.counter, frameStart, swapTime, 1.0, &figures)) return;
     std::snprintf(overlay.text, sizeof overlay.text, "FPS: %.1f  Load: %.1f%%",
-                  static_cast<double>(overlay.frames) / elapsed,
-                  100.0 * overlay.busySeconds / elapsed);
-    overlay.frames = 0;
-    overlay.busySeconds = 0.0;
-    overlay.sampleStart = frameEnd;
+                  figures.framesPerSecond, 100.0 * figures.busyShare);
 }
 
 void drawFpsOverlay(FpsOverlay& overlay, int width, int height) {

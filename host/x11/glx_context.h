@@ -15,7 +15,8 @@ struct GlxContext {
 // The caller frees the answer with XFree; null when the display has no GL visual.
 XVisualInfo* chooseOwnWindowVisual(Display* display, int screen);
 
-// Makes a context for the window's visual and makes it current on the window. On failure
+// Makes a context for the window's visual and makes it current on the window, with at most one
+// swap per refresh where GLX can say so. On failure
 // problem says why and nothing is left to release.
 bool createGlxContext(Display* display, Window window, GlxContext* out, const char** problem);
 

@@ -1,46 +1,36 @@
-#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 
 #include "host/x11/fps_overlay.h"
+#include "host/x11/frame_schedule.h"
 #include "host/x11/glx_context.h"
+#include "host/x11/monotonic_clock.h"
 #include "host/x11/options.h"
+#include "host/x11/stop_request.h"
 #include "host/x11/x11_window.h"
 #include "renderer/renderer.h"
 #include "scene/cereal_scene.h"
 
 namespace {
 
-// Set by SIGTERM (how xscreensaver ends its hacks) and SIGINT; the loop reads it.
-volatile std::sig_atomic_t stopRequested = 0;
+// Long enough for the teardown on a loaded machine, short enough that a saver told to stop while
+// its X server does not answer is gone within about a second.
+constexpr int kStopWatchdogMilliseconds = 750;
 
-void requestStop(int) {
-    stopRequested = 1;
+double toSeconds(std::int64_t microseconds) {
+    return static_cast<double>(microseconds) * 1e-6;
 }
 
-void installStopHandlers() {
-    struct sigaction action = {};
-    action.sa_handler = requestStop;
-    sigemptyset(&action.sa_mask);
-    // No SA_RESTART: the sleep between frames ends early, so the loop sees the request at once.
-    action.sa_flags = 0;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-}
-
-void sleepBetweenFrames() {
-    timespec pause = {0, 10 * 1000 * 1000};
-    nanosleep(&pause, nullptr);
-}
-
-// Messages first, a frame whenever none is waiting; returns whether the window has gone.
+// Messages first, then a frame whenever one is due, waiting on the X connection in between;
+// returns whether the window has gone.
 bool runFrameLoop(SaverWindow& window, const GlxContext& context, Renderer& renderer,
                   const SaverOptions& options) {
     FpsOverlay overlay;
     bool gone = false;
-    while (stopRequested == 0) {
+    std::int64_t due = monotonicMicroseconds();
+    while (stopRequestSignal() == 0) {
         WindowEvents events;
         takeWindowEvents(window, &events);
         if (events.gone || windowLost(window)) {
@@ -51,12 +41,18 @@ bool runFrameLoop(SaverWindow& window, const GlxContext& context, Renderer& rend
         if (events.resized) renderer.reshape(window.width, window.height);
         if (XPending(window.display) > 0) continue;
 
-        const double frameStart = options.showFps ? monotonicSeconds() : 0.0;
+        const std::int64_t frameStart = monotonicMicroseconds();
+        const std::int64_t wait = waitUntilDue(due, frameStart);
+        if (wait > 0) {
+            waitForEvents(window.display, stopRequestDescriptor(), wait);
+            continue;
+        }
         renderer.renderFrame(options.useMirrors);
         if (options.showFps) drawFpsOverlay(overlay, window.width, window.height);
         swapGlxBuffers(context, window.window);
-        if (options.showFps) countFpsFrame(overlay, frameStart, monotonicSeconds());
-        sleepBetweenFrames();
+        const std::int64_t swapped = monotonicMicroseconds();
+        if (options.showFps) countFpsFrame(overlay, toSeconds(frameStart), toSeconds(swapped));
+        due = nextFrameDue(due, swapped, options.delayMicroseconds);
     }
     releaseFpsOverlay(overlay);
     return gone;
@@ -83,7 +79,11 @@ int main(int argc, char** argv) {
             return 1;
     }
 
-    installStopHandlers();
+    const char* problem = "";
+    if (!installStopRequest(kStopWatchdogMilliseconds, &problem)) {
+        std::fprintf(stderr, "vorlane: %s\n", problem);
+        return 1;
+    }
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         std::fprintf(stderr, "vorlane: cannot open the display \"%s\"\n", XDisplayName(nullptr));
@@ -96,7 +96,6 @@ int main(int argc, char** argv) {
         ownVisual = chooseOwnWindowVisual(display, DefaultScreen(display));
     }
     SaverWindow window;
-    const char* problem = "";
     const bool opened = openSaverWindow(display, options, ownVisual, &window, &problem);
     if (ownVisual != nullptr) XFree(ownVisual);
     if (!opened) {
@@ -121,5 +120,7 @@ int main(int argc, char** argv) {
     destroyGlxContext(context);
     closeSaverWindow(window, gone);
     XCloseDisplay(display);
+    // Stopped by a signal: end by it, as xscreensaver and the shell expect of a hack.
+    if (stopRequestSignal() != 0) endByStopSignal();
     return 0;
 }

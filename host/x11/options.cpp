@@ -6,6 +6,8 @@ namespace {
 
 // X resource ids fit in 29 bits; anything wider names no window.
 constexpr unsigned long kLargestWindowId = 0x1fffffffUL;
+// Longer than any saver would want between frames, and far from overflowing the schedule.
+constexpr long kLongestDelay = 3600L * 1000L * 1000L;
 
 int digitValue(char c, unsigned long base) {
     int value = -1;
@@ -52,6 +54,19 @@ bool parseWindowId(const char* text, unsigned long* id) {
     return true;
 }
 
+bool parseDelay(const char* text, long* microseconds) {
+    if (*text == '\0') return false;
+    long value = 0;
+    for (const char* c = text; *c != '\0'; ++c) {
+        const int digit = digitValue(*c, 10);
+        if (digit < 0) return false;
+        value = value * 10 + digit;
+        if (value > kLongestDelay) return false;
+    }
+    *microseconds = value;
+    return true;
+}
+
 OptionsResult parseOptions(int argc, const char* const* argv, const char* windowVariable,
                            SaverOptions* options) {
     SaverOptions parsed;
@@ -73,6 +88,14 @@ OptionsResult parseOptions(int argc, const char* const* argv, const char* window
                 return bad(OptionsVerdict::BadOption, "not a window id", argv[i]);
             }
             windowIdGiven = true;
+        } else if (isOption(argument, "delay")) {
+            if (i + 1 >= argc) {
+                return bad(OptionsVerdict::BadOption, "needs microseconds after it", argument);
+            }
+            ++i;
+            if (!parseDelay(argv[i], &parsed.delayMicroseconds)) {
+                return bad(OptionsVerdict::BadOption, "not a delay in microseconds", argv[i]);
+            }
         } else if (isOption(argument, "mirrors")) {
             parsed.useMirrors = true;
         } else if (isOption(argument, "no-mirrors")) {

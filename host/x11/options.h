@@ -14,6 +14,9 @@ struct SaverOptions {
     unsigned long windowId = 0;  // for GivenWindow
     bool useMirrors = true;
     bool showFps = false;
+    // Between the times two frames are due, as xscreensaver's own hacks take it; 0 draws the
+    // next frame at once.
+    long delayMicroseconds = 20000;
 };
 
 enum class OptionsVerdict {
@@ -35,6 +38,9 @@ OptionsResult parseOptions(int argc, const char* const* argv, const char* window
 
 // A window id as xscreensaver writes one: decimal, or hexadecimal after 0x. Zero is no window.
 bool parseWindowId(const char* text, unsigned long* id);
+
+// A delay as -delay takes it: a non-negative decimal integer of microseconds, an hour at most.
+bool parseDelay(const char* text, long* microseconds);
 
 // The usage message, one option a line.
 const char* usageText();

@@ -2,8 +2,16 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xinerama.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <vector>
+
+#include "host/x11/monitor_choice.h"
 
 namespace {
 
@@ -18,46 +26,53 @@ int recordXError(Display*, XErrorEvent*) {
     return 0;
 }
 
-struct ScreenArea {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
-
-// The primary monitor's area as RandR knows it; the whole screen when there is no RandR or
-// no primary output with a monitor attached.
-ScreenArea primaryScreenArea(Display* display, int screen) {
-    ScreenArea area;
-    area.width = DisplayWidth(display, screen);
-    area.height = DisplayHeight(display, screen);
+// RandR's monitors (1.5 and later), as plain records; none without RandR 1.5.
+std::vector<MonitorRecord> randrMonitors(Display* display, Window root) {
+    std::vector<MonitorRecord> records;
     int eventBase = 0;
     int errorBase = 0;
     int major = 0;
     int minor = 0;
     if (!XRRQueryExtension(display, &eventBase, &errorBase) ||
-        !XRRQueryVersion(display, &major, &minor) || major < 1 || (major == 1 && minor < 3)) {
-        return area;
+        !XRRQueryVersion(display, &major, &minor) || major < 1 || (major == 1 && minor < 5)) {
+        return records;
     }
-    const Window root = RootWindow(display, screen);
-    const RROutput primary = XRRGetOutputPrimary(display, root);
-    if (primary == 0) return area;
-    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
-    if (resources == nullptr) return area;
-    XRROutputInfo* output = XRRGetOutputInfo(display, resources, primary);
-    if (output != nullptr && output->crtc != 0) {
-        XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, output->crtc);
-        if (crtc != nullptr && crtc->width > 0 && crtc->height > 0) {
-            area.x = crtc->x;
-            area.y = crtc->y;
-            area.width = static_cast<int>(crtc->width);
-            area.height = static_cast<int>(crtc->height);
-        }
-        if (crtc != nullptr) XRRFreeCrtcInfo(crtc);
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(display, root, True, &count);
+    if (monitors == nullptr) return records;
+    for (int i = 0; i < count; ++i) {
+        MonitorRecord record;
+        record.area = {monitors[i].x, monitors[i].y, monitors[i].width, monitors[i].height};
+        record.primary = monitors[i].primary != 0;
+        records.push_back(record);
     }
-    if (output != nullptr) XRRFreeOutputInfo(output);
-    XRRFreeScreenResources(resources);
-    return area;
+    XRRFreeMonitors(monitors);
+    return records;
+}
+
+std::vector<ScreenArea> xineramaScreens(Display* display) {
+    std::vector<ScreenArea> areas;
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!XineramaQueryExtension(display, &eventBase, &errorBase) || !XineramaIsActive(display)) {
+        return areas;
+    }
+    int count = 0;
+    XineramaScreenInfo* screens = XineramaQueryScreens(display, &count);
+    if (screens == nullptr) return areas;
+    for (int i = 0; i < count; ++i) {
+        areas.push_back({screens[i].x_org, screens[i].y_org, screens[i].width, screens[i].height});
+    }
+    XFree(screens);
+    return areas;
+}
+
+ScreenArea fullscreenArea(Display* display, int screen) {
+    const std::vector<MonitorRecord> monitors = randrMonitors(display, RootWindow(display, screen));
+    const std::vector<ScreenArea> screens = xineramaScreens(display);
+    const ScreenArea whole = {0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)};
+    return chooseFullscreenArea(monitors.data(), static_cast<int>(monitors.size()), screens.data(),
+                                static_cast<int>(screens.size()), whole);
 }
 
 // Asks the window manager for no decorations and the fullscreen state, before mapping.
@@ -84,7 +99,7 @@ bool makeOwnWindow(Display* display, bool fullscreen, const XVisualInfo* visual,
     ScreenArea area;
     area.width = kOwnWindowWidth;
     area.height = kOwnWindowHeight;
-    if (fullscreen) area = primaryScreenArea(display, screen);
+    if (fullscreen) area = fullscreenArea(display, screen);
 
     out->colormap = XCreateColormap(display, root, visual->visual, AllocNone);
     XSetWindowAttributes attributes;
@@ -124,18 +139,22 @@ bool makeOwnWindow(Display* display, bool fullscreen, const XVisualInfo* visual,
     return true;
 }
 
-bool useExistingWindow(Display* display, Window window, SaverWindow* out) {
+// Null when the window can be drawn in, otherwise why not.
+const char* useExistingWindow(Display* display, Window window, const char* missing,
+                              SaverWindow* out) {
     XWindowAttributes attributes;
     xErrorSeen = false;
-    if (XGetWindowAttributes(display, window, &attributes) == 0 || xErrorSeen) return false;
+    if (XGetWindowAttributes(display, window, &attributes) == 0 || xErrorSeen) return missing;
+    // An input-only window shows nothing: drawing there would go on unseen for ever.
+    if (attributes.c_class == InputOnly) return "the window is input-only and cannot be drawn in";
     // Our own event mask on someone else's window: resizes and its destruction.
     XSelectInput(display, window, StructureNotifyMask);
     XSync(display, False);
-    if (xErrorSeen) return false;
+    if (xErrorSeen) return missing;
     out->window = window;
     out->width = attributes.width;
     out->height = attributes.height;
-    return true;
+    return nullptr;
 }
 
 }  // namespace
@@ -160,17 +179,12 @@ bool openSaverWindow(Display* display, const SaverOptions& options, const XVisua
             }
             return true;
         case DrawTarget::RootWindow:
-            if (!useExistingWindow(display, DefaultRootWindow(display), out)) {
-                *problem = "cannot use the root window";
-                return false;
-            }
-            return true;
+            *problem = useExistingWindow(display, DefaultRootWindow(display),
+                                         "cannot use the root window", out);
+            return *problem == nullptr;
         case DrawTarget::GivenWindow:
-            if (!useExistingWindow(display, options.windowId, out)) {
-                *problem = "no such window";
-                return false;
-            }
-            return true;
+            *problem = useExistingWindow(display, options.windowId, "no such window", out);
+            return *problem == nullptr;
     }
     return false;
 }
@@ -229,4 +243,21 @@ void closeSaverWindow(SaverWindow& window, bool gone) {
     window.window = 0;
     window.colormap = 0;
     XSync(window.display, False);
+}
+
+void waitForEvents(Display* display, int stopDescriptor, std::int64_t microseconds) {
+    // Requests still in Xlib's buffer could be what the answer waits for.
+    XFlush(display);
+    if (XEventsQueued(display, QueuedAlready) > 0) return;
+    pollfd watched[2] = {{ConnectionNumber(display), POLLIN, 0}, {stopDescriptor, POLLIN, 0}};
+    timespec timeout;
+    timeout.tv_sec = static_cast<time_t>(microseconds / 1000000);
+    timeout.tv_nsec = static_cast<long>(microseconds % 1000000) * 1000L;
+    const nfds_t count = stopDescriptor >= 0 ? 2 : 1;
+    if (ppoll(watched, count, &timeout, nullptr) > 0 && count == 2 &&
+        (watched[1].revents & POLLIN) != 0) {
+        char drained[16];
+        while (read(stopDescriptor, drained, sizeof drained) > 0) {
+        }
+    }
 }

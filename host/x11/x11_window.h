@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cstdint>
+
 #include "host/x11/options.h"
 
 // The window the saver draws in: one it made itself, the root window, or one named by id.
@@ -34,6 +36,10 @@ bool openSaverWindow(Display* display, const SaverOptions& options, const XVisua
 
 // Takes every waiting event; returns at once when none is waiting.
 void takeWindowEvents(SaverWindow& window, WindowEvents* events);
+
+// Waits up to the time given for an X event, or until stopDescriptor (when not negative) is
+// readable, whichever comes first; returns at once when events are already queued.
+void waitForEvents(Display* display, int stopDescriptor, std::int64_t microseconds);
 
 // After an X error, asks the server whether the window still exists.
 bool windowLost(SaverWindow& window);

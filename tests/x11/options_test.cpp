@@ -41,14 +41,38 @@ TEST(WindowId, ReadsDecimalAndHexadecimalAndRejectsTheRest) {
     }
 }
 
-TEST(Options, DefaultsToAnOwnWindowWithMirrorsAndNoFpsLine) {
+TEST(Options, DefaultsToAnOwnWindowWithMirrorsNoFpsLineAndXscreensaversDelay) {
     SaverOptions options;
     options.useMirrors = false;
     options.showFps = true;
+    options.delayMicroseconds = 5;
     EXPECT_EQ(parse({}, nullptr, &options).verdict, OptionsVerdict::Run);
     EXPECT_EQ(options.target, DrawTarget::OwnWindow);
     EXPECT_TRUE(options.useMirrors);
     EXPECT_FALSE(options.showFps);
+    EXPECT_EQ(options.delayMicroseconds, 20000);
+}
+
+TEST(Delay, ReadsNonNegativeDecimalMicroseconds) {
+    struct Case {
+        const char* text;
+        bool valid;
+        long microseconds;
+    };
+    const Case cases[] = {
+        {"20000", true, 20000},   {"0", true, 0},
+        {"007", true, 7},         {"3600000000", true, 3600000000L},  // an hour
+        {"3600000001", false, 0}, {"99999999999999999999999", false, 0},
+        {"-1", false, 0},         {"+5", false, 0},
+        {"", false, 0},           {"10ms", false, 0},
+        {"0x10", false, 0},       {" 5", false, 0},
+        {"1.5", false, 0},
+    };
+    for (const Case& c : cases) {
+        long microseconds = 77;
+        EXPECT_EQ(parseDelay(c.text, &microseconds), c.valid) << c.text;
+        EXPECT_EQ(microseconds, c.valid ? c.microseconds : 77L) << c.text;
+    }
 }
 
 TEST(Options, ReadsEveryOptionWithOneDashOrTwo) {
@@ -66,6 +90,12 @@ TEST(Options, ReadsEveryOptionWithOneDashOrTwo) {
 
     ASSERT_EQ(parse({"-root", "-window"}, nullptr, &options).verdict, OptionsVerdict::Run);
     EXPECT_EQ(options.target, DrawTarget::OwnWindow);
+
+    ASSERT_EQ(parse({"-delay", "0"}, nullptr, &options).verdict, OptionsVerdict::Run);
+    EXPECT_EQ(options.delayMicroseconds, 0);
+    ASSERT_EQ(parse({"--delay", "50000", "-fps"}, nullptr, &options).verdict, OptionsVerdict::Run);
+    EXPECT_EQ(options.delayMicroseconds, 50000);
+    EXPECT_TRUE(options.showFps);
 
     EXPECT_EQ(parse({"-fps", "--help"}, nullptr, &options).verdict, OptionsVerdict::Help);
 }
@@ -104,6 +134,10 @@ TEST(Options, NamesTheBadArgumentAndLeavesTheOptionsAlone) {
         {{"-"}, "-"},
         {{"---fps"}, "---fps"},
         {{"-mirror"}, "-mirror"},
+        {{"-delay"}, "-delay"},
+        {{"-delay", "-1"}, "-1"},
+        {{"--delay", "fast"}, "fast"},
+        {{"-delay", "-fps"}, "-fps"},
     };
     for (const Case& c : cases) {
         SaverOptions options;

@@ -1,0 +1,10 @@
+#include "host/x11/frame_schedule.h"
+
+std::int64_t nextFrameDue(std::int64_t previousDue, std::int64_t now, std::int64_t delay) {
+    const std::int64_t due = previousDue + delay;
+    return now > due ? now : due;
+}
+
+std::int64_t waitUntilDue(std::int64_t due, std::int64_t now) {
+    return due > now ? due - now : 0;
+}

@@ -1,0 +1,9 @@
+#include "host/x11/monotonic_clock.h"
+
+#include <ctime>
+
+std::int64_t monotonicMicroseconds() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}

@@ -1,0 +1,169 @@
+#pragma once
+// The saver program as a child process, for the tests that run it against real X servers.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+inline double secondsNow() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+inline void pause(double seconds) {
+    const timespec wait = {0, static_cast<long>(seconds * 1e9)};
+    nanosleep(&wait, nullptr);
+}
+
+inline std::string readFile(const std::string& path) {
+    std::string text;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return text;
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+    std::fclose(file);
+    return text;
+}
+// The saver as a child process, its standard output and error going to files of their own.
+class SaverProcess {
+public:
+    SaverProcess() = default;
+    SaverProcess(const SaverProcess&) = delete;
+    SaverProcess& operator=(const SaverProcess&) = delete;
+    ~SaverProcess() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        for (const std::string& path : {outPath_, errPath_}) {
+            if (!path.empty()) unlink(path.c_str());
+        }
+    }
+
+    // The X server for the next start, instead of the one DISPLAY names.
+    void useDisplay(const std::string& name) { display_ = name; }
+
+    // windowVariable, when not null, becomes XSCREENSAVER_WINDOW; otherwise it is unset.
+    bool start(const std::vector<std::string>& arguments, const char* windowVariable = nullptr) {
+        outPath_ = makeTempFile();
+        errPath_ = makeTempFile();
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            if (std::strncmp(*entry, "XSCREENSAVER_WINDOW=", 20) == 0) continue;
+            if (!display_.empty() && std::strncmp(*entry, "DISPLAY=", 8) == 0) continue;
+            environment.push_back(*entry);
+        }
+        if (!display_.empty()) environment.push_back("DISPLAY=" + display_);
+        if (windowVariable != nullptr) {
+            environment.push_back(std::string("XSCREENSAVER_WINDOW=") + windowVariable);
+        }
+#ifdef VORLANE_KEEP_DRIVER_LOADED
+        // Closing the display unloads Mesa's driver, and with it the globals that still hold
+        // the driver's own lists; LeakSanitizer would then report them as the program's leaks.
+        environment.push_back(std::string("LD_PRELOAD=") + VORLANE_KEEP_DRIVER_LOADED);
+#endif
+        std::vector<std::string> argv = {VORLANE_PROGRAM};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath_.c_str(), O_WRONLY | O_TRUNC, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_TRUNC, 0);
+        std::vector<char*> argvPointers = pointers(argv);
+        std::vector<char*> environmentPointers = pointers(environment);
+        const int failed = posix_spawn(&pid_, VORLANE_PROGRAM, &actions, nullptr,
+                                       argvPointers.data(), environmentPointers.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed != 0) pid_ = -1;
+        return failed == 0;
+    }
+
+    // The wait status once the process has ended within the time given; false if it still runs.
+    bool waitForExit(double timeoutSeconds, int* status) {
+        const double deadline = secondsNow() + timeoutSeconds;
+        do {
+            if (waitpid(pid_, status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return true;
+            }
+            pause(0.005);
+        } while (secondsNow() < deadline);
+        return false;
+    }
+
+    pid_t pid() const {
+        return pid_;
+    }
+
+    bool running() {
+        int status = 0;
+        if (pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_) pid_ = -1;
+        return pid_ > 0;
+    }
+
+    void signal(int number) {
+        kill(pid_, number);
+    }
+    std::string output() const {
+        return readFile(outPath_);
+    }
+    std::string errors() const {
+        return readFile(errPath_);
+    }
+
+private:
+    static std::string makeTempFile() {
+        char path[] = "/tmp/vorlane-x11-test-XXXXXX";
+        const int file = mkstemp(path);
+        if (file >= 0) close(file);
+        return path;
+    }
+    static std::vector<char*> pointers(std::vector<std::string>& strings) {
+        std::vector<char*> result;
+        for (std::string& s : strings) result.push_back(&s[0]);
+        result.push_back(nullptr);
+        return result;
+    }
+
+    pid_t pid_ = -1;
+    std::string outPath_;
+    std::string errPath_;
+    std::string display_;
+};
+
+// How a saver told to stop by a signal ends: torn down and silent, then killed by that very
+// signal, as a process without a handler for it would be.
+inline ::testing::AssertionResult endedBySignal(SaverProcess& saver, int signalNumber,
+                                                double timeoutSeconds) {
+    int status = 0;
+    if (!saver.waitForExit(timeoutSeconds, &status)) {
+        return ::testing::AssertionFailure() << "still running after " << timeoutSeconds << " s";
+    }
+    if (!WIFSIGNALED(status)) {
+        return ::testing::AssertionFailure()
+               << "exited with status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1)
+               << " instead of dying by signal " << signalNumber << "\n"
+               << saver.errors();
+    }
+    if (WTERMSIG(status) != signalNumber) {
+        return ::testing::AssertionFailure()
+               << "killed by signal " << WTERMSIG(status) << ", not " << signalNumber;
+    }
+    if (!saver.errors().empty() || !saver.output().empty()) {
+        return ::testing::AssertionFailure() << "it wrote: " << saver.output() << saver.errors();
+    }
+    return ::testing::AssertionSuccess();
+}
