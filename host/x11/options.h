@@ -36,5 +36,5 @@ OptionsResult parseOptions(int argc, const char* const* argv, const char* window
 // A window id as xscreensaver writes one: decimal, or hexadecimal after 0x. Zero is no window.
 bool parseWindowId(const char* text, unsigned long* id);
 
-// The usage message, one option a line.
+// The usage message: the program and its version, then one option a line.
 const char* usageText();
