@@ -5,6 +5,7 @@
 #   vorlane_<version>_<arch>.deb             the native Linux saver for xscreensaver, checked
 #                                            by lintian (tools/make-deb.sh makes it)
 #   vorlane-<version>-windows-x86_64.zip     vorlane.scr, README.txt and LICENSE.txt
+#                                            (tools/make-zip.sh makes it)
 # The builds go to build/release-linux and build/release-windows (under VORLANE_BUILD_DIR when
 # that is set); both are removed first, so nothing of an earlier build gets in.
 set -euo pipefail
@@ -30,10 +31,6 @@ fresh_build() {  # fresh_build DIR [cmake args…]: configures DIR from nothing 
     cmake --build "$dir" -j "$jobs" >"$dir.build.log" 2>&1 || { cat "$dir.build.log"; return 1; }
 }
 
-version_of() {  # the project's version, as the build's generated header has it
-    sed -n 's/^#define VORLANE_VERSION "\(.*\)"$/\1/p' "$1/generated/vorlane_version.h"
-}
-
 # The Linux saver, with Debian's own hardening flags, as a Debian package would be built.
 started=$SECONDS
 linux=$builds/release-linux
@@ -50,23 +47,13 @@ grep -v '^running with root privileges' "$linux.lintian.log" || true
 [ $lint_status -eq 0 ] || { echo "package: lintian reports errors" >&2; exit 1; }
 linux_seconds=$((SECONDS - started))
 
-# The Windows screen saver, with its read-me and the licence in Windows' line endings.
+# The Windows screen saver, with its read-me and the licence (tools/make-zip.sh).
 started=$SECONDS
 windows=$builds/release-windows
 fresh_build "$windows" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DVORLANE_JPEG_ROOT="$cache/libjpeg-turbo-mingw64"
-version=$(version_of "$windows")
-stage=$(mktemp -d "$out/.zip.XXXXXX")
-trap 'rm -rf "$stage"' EXIT
-cp "$windows/host/win32/vorlane.scr" "$stage/vorlane.scr"
-# The static C++ runtime brings its symbols and debugging sections; the resources stay.
-x86_64-w64-mingw32-strip "$stage/vorlane.scr"
-sed -e "s/@VERSION@/$version/" -e 's/$/\r/' "$root/resources/windows-readme.txt" >"$stage/README.txt"
-sed -e 's/$/\r/' "$root/LICENSE" >"$stage/LICENSE.txt"
-touch -d "@$SOURCE_DATE_EPOCH" "$stage"/*
-zip_file=$out/vorlane-$version-windows-x86_64.zip
-rm -f "$zip_file"
-(cd "$stage" && zip -q -X -9 "$zip_file" vorlane.scr README.txt LICENSE.txt)
+rm -f "$out"/vorlane-*-windows-x86_64.zip
+zip_file=$("$root/tools/make-zip.sh" "$windows" "$out")
 windows_seconds=$((SECONDS - started))
 
 echo

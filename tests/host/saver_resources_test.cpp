@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -135,15 +136,22 @@ DialogTemplate readTemplate(const void* data, std::size_t size) {
     return dialog;
 }
 
+// The .scr of this build, unless VORLANE_SCR_UNDER_TEST names another copy (the one in the
+// Windows zip, say).
+const char* scrPath() {
+    const char* other = std::getenv("VORLANE_SCR_UNDER_TEST");
+    return other != nullptr && other[0] != '\0' ? other : VORLANE_SCR_PATH;
+}
+
 constexpr std::uint16_t buttonClass = 0x0080;
 constexpr std::uint16_t staticClass = 0x0082;
 
 class SaverResources : public ::testing::Test {
 protected:
     void SetUp() override {
-        module_ = LoadLibraryExA(VORLANE_SCR_PATH, nullptr,
+        module_ = LoadLibraryExA(scrPath(), nullptr,
                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-        ASSERT_NE(module_, nullptr) << VORLANE_SCR_PATH;
+        ASSERT_NE(module_, nullptr) << scrPath();
     }
     void TearDown() override {
         if (module_ != nullptr) FreeLibrary(module_);
@@ -298,10 +306,10 @@ class SaverVersionInfo : public ::testing::Test {
 protected:
     void SetUp() override {
         DWORD ignored = 0;
-        const DWORD size = GetFileVersionInfoSizeA(VORLANE_SCR_PATH, &ignored);
-        ASSERT_GT(size, 0u) << "no version resource in " << VORLANE_SCR_PATH;
+        const DWORD size = GetFileVersionInfoSizeA(scrPath(), &ignored);
+        ASSERT_GT(size, 0u) << "no version resource in " << scrPath();
         block_.resize(size);
-        ASSERT_TRUE(GetFileVersionInfoA(VORLANE_SCR_PATH, 0, size, block_.data()));
+        ASSERT_TRUE(GetFileVersionInfoA(scrPath(), 0, size, block_.data()));
     }
 
     // The value under the path, or null when it is missing.
