@@ -66,12 +66,12 @@ EOF
 contents=$(dpkg-deb -c "$deb" | awk '{print $1, $2, $6}' | sort -k3)
 [ "$contents" = "$expected" ] || fail "package contents differ:"$'\n'"$(diff <(echo "$expected") <(echo "$contents"))"
 
+version=$(sed -n 's/^#define VORLANE_VERSION "\(.*\)"$/\1/p' "$build/generated/vorlane_version.h")
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libx11-6 libxrandr2 libjpeg62-turbo libglx0; do
     [[ ", $depends," == *", $library"[\ ,]* ]] || fail "Depends lacks $library: $depends"
 done
-[ "$(dpkg-deb -f "$deb" Version)" = "$(sed -n 's/^#define VORLANE_VERSION "\(.*\)"$/\1/p' \
-    "$build/generated/vorlane_version.h")" ] || fail "the package's version is not the project's"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not the project's"
 
 # A throw-away root with an empty package database. The libraries the saver needs are the
 # machine's own, which that database does not know about, hence --force-depends. The path
@@ -87,6 +87,8 @@ dpkg_in_root() {
 dpkg_in_root --install "$deb" >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "dpkg --install"; }
 saver=$root/usr/libexec/xscreensaver/vorlane
 [ -x "$saver" ] || fail "no saver at /usr/libexec/xscreensaver/vorlane"
+help_line=$("$saver" -help 2>&1 | head -n1) || true
+[[ $help_line == "vorlane $version - "* ]] || fail "the installed saver's -help says: $help_line"
 [ "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}' vorlane)" = "install ok installed" ] ||
     fail "dpkg does not list the package as installed"
 # xscreensaver-settings' Documentation button runs man on the hack's name.
@@ -99,7 +101,7 @@ installed_name=$(python3 -c 'import sys, xml.etree.ElementTree as e; print(e.par
 [ "$installed_name" = vorlane ] || fail "installed vorlane.xml: $installed_name"
 
 # The installed saver on a private X server, on its root window, until it has drawn: the
-# server's bare root shows two colours, a drawn kaleidoscope many.
+# server's bare root shows one or two colours, a drawn kaleidoscope thousands.
 if [ -x "$saver" ]; then
     source "$source_dir/tools/virtual-display.sh"
     start_virtual_display "$work"
