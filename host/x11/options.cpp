@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "vorlane_version.h"
+
 namespace {
 
 // X resource ids fit in 29 bits; anything wider names no window.
@@ -127,14 +129,18 @@ OptionsResult parseOptions(int argc, const char* const* argv, const char* window
 }
 
 const char* usageText() {
-    return "usage: vorlane [options]\n"
+    return "vorlane " VORLANE_VERSION
+           " - an OpenGL kaleidoscope screen saver\n"
+           "usage: vorlane [options]\n"
            "  -window          draw in a window of its own (the default)\n"
-           "  -fullscreen      draw in a borderless window over the primary screen\n"
+           "  -fullscreen      draw in a borderless window over the primary monitor\n"
            "  -root            draw on the root window\n"
            "  -window-id ID    draw in the window ID (decimal, or hexadecimal after 0x)\n"
            "  -mirrors         mirror the wedge round the centre (the default)\n"
            "  -no-mirrors      show the single wedge, outlined in red\n"
            "  -fps             show the frame rate and the load\n"
+           "  -delay USECS     start a frame every USECS microseconds (default 20000;\n"
+           "                   0 does not wait between frames)\n"
            "  -help            show this text\n"
            "Options may also start with two dashes. When XSCREENSAVER_WINDOW holds a window\n"
            "id, the saver draws in that window unless -window-id names another.\n";

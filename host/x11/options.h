@@ -42,5 +42,5 @@ bool parseWindowId(const char* text, unsigned long* id);
 // A delay as -delay takes it: a non-negative decimal integer of microseconds, an hour at most.
 bool parseDelay(const char* text, long* microseconds);
 
-// The usage message, one option a line.
+// The usage message: the program and its version, then one option a line.
 const char* usageText();

@@ -1,9 +1,11 @@
 // The resources that the system and the configuration mode read from the built .scr: dialog
-// template 104 word for word, the description string and the icon group.
+// template 104 word for word, the description string, the icon group and the version resource.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -134,15 +136,22 @@ DialogTemplate readTemplate(const void* data, std::size_t size) {
     return dialog;
 }
 
+// The .scr of this build, unless VORLANE_SCR_UNDER_TEST names another copy (the one in the
+// Windows zip, say).
+const char* scrPath() {
+    const char* other = std::getenv("VORLANE_SCR_UNDER_TEST");
+    return other != nullptr && other[0] != '\0' ? other : VORLANE_SCR_PATH;
+}
+
 constexpr std::uint16_t buttonClass = 0x0080;
 constexpr std::uint16_t staticClass = 0x0082;
 
 class SaverResources : public ::testing::Test {
 protected:
     void SetUp() override {
-        module_ = LoadLibraryExA(VORLANE_SCR_PATH, nullptr,
+        module_ = LoadLibraryExA(scrPath(), nullptr,
                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-        ASSERT_NE(module_, nullptr) << VORLANE_SCR_PATH;
+        ASSERT_NE(module_, nullptr) << scrPath();
     }
     void TearDown() override {
         if (module_ != nullptr) FreeLibrary(module_);
@@ -277,6 +286,89 @@ TEST_F(SaverResources, IconGroupOneHoldsSixteenColourImagesOf32And16) {
         EXPECT_EQ(entry[2], 16) << "colours";
         EXPECT_EQ(entry[6] | entry[7] << 8, 4) << "bits per pixel";
     }
+}
+
+// The four numbers of a version such as "1.0" or "2.3.1"; the parts it leaves out are 0.
+std::vector<unsigned> versionNumbers(const char* text) {
+    unsigned parts[4] = {0, 0, 0, 0};
+    const int read = std::sscanf(text, "%u.%u.%u.%u", &parts[0], &parts[1], &parts[2], &parts[3]);
+    EXPECT_GE(read, 1) << text;
+    return std::vector<unsigned>(parts, parts + 4);
+}
+
+std::vector<unsigned> versionNumbers(DWORD high, DWORD low) {
+    return {HIWORD(high), LOWORD(high), HIWORD(low), LOWORD(low)};
+}
+
+// Reads the version resource the way Explorer's Properties does: from the file on disk, through
+// version.dll.
+class SaverVersionInfo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DWORD ignored = 0;
+        const DWORD size = GetFileVersionInfoSizeA(scrPath(), &ignored);
+        ASSERT_GT(size, 0u) << "no version resource in " << scrPath();
+        block_.resize(size);
+        ASSERT_TRUE(GetFileVersionInfoA(scrPath(), 0, size, block_.data()));
+    }
+
+    // The value under the path, or null when it is missing.
+    const void* query(const char* path, UINT* length) {
+        void* value = nullptr;
+        *length = 0;
+        if (!VerQueryValueA(block_.data(), path, &value, length)) return nullptr;
+        return value;
+    }
+
+    std::string text(const char* name) {
+        const std::string path = std::string("\\StringFileInfo\\040904B0\\") + name;
+        UINT length = 0;
+        const char* value = static_cast<const char*>(query(path.c_str(), &length));
+        if (value == nullptr) return "(missing)";
+        return std::string(value, value + std::strlen(value));
+    }
+
+    std::vector<char> block_;
+};
+
+TEST_F(SaverVersionInfo, NumbersAreTheProjectVersion) {
+    UINT length = 0;
+    const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(query("\\", &length));
+    ASSERT_NE(fixed, nullptr);
+    ASSERT_GE(length, sizeof(VS_FIXEDFILEINFO));
+    EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+    const std::vector<unsigned> expected = versionNumbers(VORLANE_EXPECTED_VERSION);
+    EXPECT_EQ(versionNumbers(fixed->dwFileVersionMS, fixed->dwFileVersionLS), expected);
+    EXPECT_EQ(versionNumbers(fixed->dwProductVersionMS, fixed->dwProductVersionLS), expected);
+    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+    EXPECT_EQ(fixed->dwFileFlags & fixed->dwFileFlagsMask, 0u) << "not a debug or pre-release";
+}
+
+TEST_F(SaverVersionInfo, StringsNameTheProductItsMakerAndItsVersion) {
+    struct Expected {
+        const char* name;
+        const char* value;
+    };
+    const Expected expected[] = {
+        {"FileDescription", "Vorlane screen saver"},
+        {"ProductName", "Vorlane"},
+        {"CompanyName", "Talvo"},
+        {"OriginalFilename", "vorlane.scr"},
+        {"FileVersion", VORLANE_EXPECTED_VERSION},
+        {"ProductVersion", VORLANE_EXPECTED_VERSION},
+    };
+    for (const Expected& want : expected) EXPECT_EQ(text(want.name), want.value) << want.name;
+    EXPECT_NE(text("LegalCopyright").find("Talvo"), std::string::npos) << text("LegalCopyright");
+}
+
+TEST_F(SaverVersionInfo, TranslationIsUsEnglishInUnicode) {
+    UINT length = 0;
+    const auto* translation =
+        static_cast<const WORD*>(query("\\VarFileInfo\\Translation", &length));
+    ASSERT_NE(translation, nullptr);
+    ASSERT_EQ(length, 4u);
+    EXPECT_EQ(translation[0], 0x409);
+    EXPECT_EQ(translation[1], 1200);
 }
 
 }  // namespace

@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# The Debian package, end to end: made from the built tree by tools/make-deb.sh, checked by
+# lintian, installed with dpkg into a throw-away root with an empty package database, the
+# installed saver run on a private X server until it has drawn, then purged, leaving nothing.
+#   deb_package_test.sh SOURCE_DIR BUILD_DIR
+set -euo pipefail
+
+source_dir=$1
+build=$2
+work=$(mktemp -d "$build/deb-package-test.XXXXXX")
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+    echo "FAILED: $*" >&2
+    failures=$((failures + 1))
+}
+# Waits up to a generous limit for a command to succeed.
+poll() {
+    local seconds=$1
+    shift
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.1
+    done
+}
+
+deb=$("$source_dir/tools/make-deb.sh" "$build" "$work/out")
+echo "package: $deb ($(stat -c %s "$deb") bytes)"
+
+# lintian: no errors (it fails on them), and it shows what else it has to say.
+if lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1; then
+    sed 's/^/lintian: /' "$work/lintian.log"
+else
+    cat "$work/lintian.log" >&2
+    fail "lintian reports errors"
+fi
+
+# Exactly these files, owned by root, with these modes.
+expected=$(cat <<'EOF'
+drwxr-xr-x root/root ./
+drwxr-xr-x root/root ./usr/
+drwxr-xr-x root/root ./usr/libexec/
+drwxr-xr-x root/root ./usr/libexec/xscreensaver/
+-rwxr-xr-x root/root ./usr/libexec/xscreensaver/vorlane
+drwxr-xr-x root/root ./usr/share/
+drwxr-xr-x root/root ./usr/share/doc/
+drwxr-xr-x root/root ./usr/share/doc/vorlane/
+-rw-r--r-- root/root ./usr/share/doc/vorlane/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/vorlane/copyright
+drwxr-xr-x root/root ./usr/share/man/
+drwxr-xr-x root/root ./usr/share/man/man6/
+-rw-r--r-- root/root ./usr/share/man/man6/vorlane.6x.gz
+drwxr-xr-x root/root ./usr/share/xscreensaver/
+drwxr-xr-x root/root ./usr/share/xscreensaver/config/
+-rw-r--r-- root/root ./usr/share/xscreensaver/config/vorlane.xml
+EOF
+)
+contents=$(dpkg-deb -c "$deb" | awk '{print $1, $2, $6}' | sort -k3)
+[ "$contents" = "$expected" ] || fail "package contents differ:"$'\n'"$(diff <(echo "$expected") <(echo "$contents"))"
+
+version=$(sed -n 's/^#define VORLANE_VERSION "\(.*\)"$/\1/p' "$build/generated/vorlane_version.h")
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libc6 libx11-6 libxrandr2 libjpeg62-turbo libglx0; do
+    [[ ", $depends," == *", $library"[\ ,]* ]] || fail "Depends lacks $library: $depends"
+done
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not the project's"
+
+# A throw-away root with an empty package database. The libraries the saver needs are the
+# machine's own, which that database does not know about, hence --force-depends. The path
+# filters of the machine's dpkg configuration (which may drop manual pages) are lifted.
+root=$work/root
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
+: >"$root/var/lib/dpkg/status"
+: >"$root/var/lib/dpkg/available"
+dpkg_in_root() {
+    dpkg --root="$root" --log="$work/dpkg.log" --force-not-root --force-depends \
+        --force-script-chrootless --path-include='*' "$@"
+}
+dpkg_in_root --install "$deb" >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "dpkg --install"; }
+saver=$root/usr/libexec/xscreensaver/vorlane
+[ -x "$saver" ] || fail "no saver at /usr/libexec/xscreensaver/vorlane"
+help_line=$("$saver" -help 2>&1 | head -n1) || true
+[[ $help_line == "vorlane $version - "* ]] || fail "the installed saver's -help says: $help_line"
+[ "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}' vorlane)" = "install ok installed" ] ||
+    fail "dpkg does not list the package as installed"
+# xscreensaver-settings' Documentation button runs man on the hack's name.
+for section in "" 6 6x; do
+    page=$(man -M "$root/usr/share/man" -w $section vorlane 2>&1) || true
+    [ "$page" = "$root/usr/share/man/man6/vorlane.6x.gz" ] || fail "man -w $section vorlane: $page"
+done
+installed_name=$(python3 -c 'import sys, xml.etree.ElementTree as e; print(e.parse(sys.argv[1]).getroot().get("name"))' \
+    "$root/usr/share/xscreensaver/config/vorlane.xml" 2>&1) || true
+[ "$installed_name" = vorlane ] || fail "installed vorlane.xml: $installed_name"
+
+# The installed saver on a private X server, on its root window, until it has drawn: the
+# server's bare root shows one or two colours, a drawn kaleidoscope thousands.
+if [ -x "$saver" ]; then
+    source "$source_dir/tools/virtual-display.sh"
+    start_virtual_display "$work"
+    "$saver" -root >"$work/saver.out" 2>"$work/saver.err" </dev/null &
+    saver_pid=$!
+    pids+=("$saver_pid")
+    # Our child stays a zombie until it is waited for, so kill -0 cannot tell.
+    saver_running() {
+        [ -r "/proc/$saver_pid/stat" ] && [ "$(cut -d' ' -f3 "/proc/$saver_pid/stat")" != Z ]
+    }
+    drawn() {
+        saver_running || return 0  # ended early: judged below
+        [ "$(import -window root -format %k info: 2>/dev/null || echo 0)" -ge 16 ]
+    }
+    started=$SECONDS
+    poll 120 drawn || fail "the installed saver drew nothing in 120 s"
+    echo "the installed saver drew $(import -window root -format %k info: 2>/dev/null) colours within $((SECONDS - started)) s"
+    if saver_running; then
+        kill -TERM "$saver_pid"
+        # It ends by the signal, or with 0 after its clean teardown; either way it ends.
+        poll 60 eval '! saver_running' || fail "still running after SIGTERM"
+        status=0
+        wait "$saver_pid" || status=$?
+        [ "$status" -eq 0 ] || [ "$status" -eq $((128 + 15)) ] || fail "ended with status $status"
+    else
+        status=0
+        wait "$saver_pid" || status=$?
+        fail "the installed saver ended by itself with status $status"
+    fi
+    [ ! -s "$work/saver.err" ] || fail "the saver wrote errors: $(cat "$work/saver.err")"
+fi
+
+# Purged, it leaves nothing behind but the (now empty) package database.
+dpkg_in_root --purge vorlane >"$work/purge.log" 2>&1 || { cat "$work/purge.log" >&2; fail "dpkg --purge"; }
+left=$(cd "$root" && find . -mindepth 1 -not -path './var' -not -path './var/lib' \
+    -not -path './var/lib/dpkg' -not -path './var/lib/dpkg/*')
+[ -z "$left" ] || fail "left in the root after the purge:"$'\n'"$left"
+left=$(cd "$root/var/lib/dpkg" && find . -name 'vorlane*')
+[ -z "$left" ] || fail "left in the package database: $left"
+if dpkg-query --admindir="$root/var/lib/dpkg" -W vorlane >/dev/null 2>&1; then
+    fail "dpkg still knows the package"
+fi
+
+[ $failures -eq 0 ] || exit 1
+echo "package installed, ran, and was purged without a trace"

@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+"""The saver's three descriptions of itself agree: the options that `vorlane -help` prints,
+the manual page resources/vorlane.6x and the xscreensaver settings in resources/vorlane.xml.
+
+    documentation_test.py PROGRAM VERSION SOURCE_DIR
+"""
+import os
+import re
+import subprocess
+import sys
+import unittest
+import xml.etree.ElementTree as ElementTree
+
+PROGRAM = VERSION = SOURCE = ""
+
+
+def read(path):
+    with open(path, encoding="utf-8") as file:
+        return file.read()
+
+
+def help_text():
+    result = subprocess.run([PROGRAM, "-help"], capture_output=True, text=True, timeout=60)
+    if result.returncode != 0 or result.stderr:
+        raise AssertionError(f"-help: status {result.returncode}, errors {result.stderr!r}")
+    return result.stdout
+
+
+def help_options(text):
+    """{name: argument or None} from the usage lines "  -name [ARG]   what it does"."""
+    options = {}
+    for line in text.splitlines():
+        match = re.match(r"^  -([a-z][a-z-]*)(?: ([A-Z]+))?(?:\s{2,}|$)", line)
+        if match:
+            options[match.group(1)] = match.group(2).lower() if match.group(2) else None
+    return options
+
+
+def help_default(text, name):
+    """The default that -help states for an option, or None."""
+    lines = text.splitlines()
+    for index, line in enumerate(lines):
+        if re.match(rf"^  -{re.escape(name)}(?=\s|$)", line):
+            # The description may go on in the following indented lines.
+            description = line
+            for more in lines[index + 1:]:
+                if not re.match(r"^\s{4,}\S", more):
+                    break
+                description += " " + more.strip()
+            match = re.search(r"default (\d+)", description)
+            return match.group(1) if match else None
+    return None
+
+
+def roff_plain(text):
+    """A roff line without its font changes and with its escaped dashes as dashes."""
+    text = re.sub(r"\\f[BIRP]", "", text)
+    return text.replace("\\-", "-").replace("\\e", "\\").replace("\\%", "")
+
+
+def man_sections(page):
+    """{section name: its lines}"""
+    sections = {}
+    current = None
+    for line in page.splitlines():
+        if line.startswith(".SH "):
+            current = line[4:].strip().strip('"')
+            sections[current] = []
+        elif current is not None:
+            sections[current].append(line)
+    return sections
+
+
+def man_options(lines):
+    """{name: argument or None} from the .TP entries whose tag is an option."""
+    options = {}
+    for tag, following in zip(lines, lines[1:]):
+        if tag != ".TP":
+            continue
+        match = re.match(r'^\.BI? \\-([a-z\\-]+)(?: "\s*(\w+)")?$', following)
+        if match:
+            options[match.group(1).replace("\\-", "-")] = match.group(2)
+    return options
+
+
+def synopsis_options(lines):
+    """{name: argument or None} from the bracketed options of the synopsis."""
+    text = roff_plain(" ".join(lines))
+    return {name: argument or None
+            for name, argument in re.findall(r"\[-([a-z-]+)(?: (\w+))?\]", text)}
+
+
+def xml_arguments(root):
+    """Every command-line argument the settings program may pass, as (option, takes value)."""
+    arguments = []
+    for element in root.iter():
+        for attribute in ("arg", "arg-set", "arg-unset"):
+            value = element.get(attribute)
+            if value is None:
+                continue
+            words = value.split()
+            arguments.append((words[0], len(words) > 1 and words[1] == "%"))
+    return arguments
+
+
+class ManualPage(unittest.TestCase):
+    def setUp(self):
+        self.page = read(os.path.join(SOURCE, "resources", "vorlane.6x"))
+        self.sections = man_sections(self.page)
+        self.help = help_text()
+
+    def test_has_the_sections_of_a_hack_manual(self):
+        for name in ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "ENVIRONMENT",
+                     "EXIT STATUS", "SEE ALSO"):
+            self.assertIn(name, self.sections)
+        self.assertRegex(self.page.splitlines()[0], r'^\.TH VORLANE 6x ')
+        self.assertIn(".BR xscreensaver (1)", self.sections["SEE ALSO"][0])
+        environment = [roff_plain(line) for line in self.sections["ENVIRONMENT"]]
+        for variable in ("DISPLAY", "XSCREENSAVER_WINDOW"):
+            self.assertIn(".B " + variable, environment)
+
+    def test_lists_the_options_that_help_lists(self):
+        options = help_options(self.help)
+        self.assertIn("help", options)
+        self.assertIn("window-id", options)
+        self.assertEqual(man_options(self.sections["OPTIONS"]), options)
+        self.assertEqual(synopsis_options(self.sections["SYNOPSIS"]), options)
+
+    def test_states_the_defaults_that_help_states(self):
+        stated_defaults = {name: help_default(self.help, name) for name in help_options(self.help)}
+        stated_defaults = {name: value for name, value in stated_defaults.items() if value}
+        self.assertIn("delay", stated_defaults)
+        for name, stated in stated_defaults.items():
+            with self.subTest(option=name):
+                lines = [roff_plain(line) for line in self.sections["OPTIONS"]]
+                start = next(i for i, line in enumerate(lines)
+                             if re.match(rf"^\.BI? -{re.escape(name)}(?=\s|$)", line))
+                end = next((i for i in range(start + 1, len(lines)) if lines[i] == ".TP"),
+                           len(lines))
+                self.assertIn(f"default {stated}", " ".join(lines[start:end]))
+
+    def test_gives_the_line_for_xscreensaver_that_the_readme_gives(self):
+        readme = read(os.path.join(SOURCE, "README.md"))
+        readme_lines = re.findall(r"^\s+(GL:.*)$", readme, re.MULTILINE)
+        self.assertEqual(len(readme_lines), 1, readme_lines)
+        example = self.sections["DESCRIPTION"]
+        page_lines = [roff_plain(line) for line in example if line.startswith("GL:")]
+        self.assertEqual(page_lines, readme_lines)
+
+    def test_renders_without_warnings(self):
+        environment = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80", MANROFFSEQ="")
+        result = subprocess.run(
+            ["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z",
+             os.path.join(SOURCE, "resources", "vorlane.6x")],
+            capture_output=True, text=True, env=environment, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, "")
+        self.assertGreater(len(result.stdout), 1000)
+
+
+class HelpText(unittest.TestCase):
+    def test_starts_with_the_program_and_its_version(self):
+        first = help_text().splitlines()[0]
+        self.assertEqual(first.split(" - ")[0], f"vorlane {VERSION}")
+
+
+class SettingsDescription(unittest.TestCase):
+    def setUp(self):
+        self.root = ElementTree.parse(os.path.join(SOURCE, "resources", "vorlane.xml")).getroot()
+        self.help = help_text()
+
+    def test_names_the_saver_and_runs_it_on_the_window_it_is_given(self):
+        self.assertEqual(self.root.tag, "screensaver")
+        self.assertEqual(self.root.get("name"), "vorlane")
+        self.assertEqual(self.root.get("_label"), "Vorlane")
+        commands = [element.get("arg") for element in self.root.findall("command")]
+        self.assertEqual(commands, ["--root"])
+        self.assertTrue(self.root.findtext("_description").strip())
+
+    def test_passes_only_options_that_help_lists(self):
+        options = help_options(self.help)
+        arguments = xml_arguments(self.root)
+        self.assertGreaterEqual(len(arguments), 4)
+        for option, takes_value in arguments:
+            with self.subTest(option=option):
+                self.assertRegex(option, r"^--?[a-z]")
+                name = option.lstrip("-")
+                self.assertIn(name, options)
+                self.assertEqual(takes_value, options[name] is not None)
+
+    def test_sliders_start_at_the_default_that_help_states(self):
+        sliders = self.root.findall("number")
+        self.assertTrue(sliders)
+        for slider in sliders:
+            name = slider.get("arg").split()[0].lstrip("-")
+            with self.subTest(option=name):
+                self.assertEqual(slider.get("default"), help_default(self.help, name))
+                self.assertLessEqual(int(slider.get("low")), int(slider.get("default")))
+                self.assertLessEqual(int(slider.get("default")), int(slider.get("high")))
+
+
+if __name__ == "__main__":
+    PROGRAM, VERSION, SOURCE = sys.argv[1:4]
+    unittest.main(argv=sys.argv[:1] + sys.argv[4:], verbosity=2)
