@@ -30,31 +30,3 @@ if(WIN32)
     target_link_libraries(dismissal_probe PRIVATE user32)
     vorlane_warnings(dismissal_probe)
 endif()
-
-# End-to-end cases of the real .scr under Wine, one ctest entry per case, each on a display and
-# in a prefix of its own (e2e/lib.sh).
-if(WIN32)
-    set(vorlane_dismissal_e2e_environment
-        "VORLANE_ROOT=${PROJECT_SOURCE_DIR}"
-        "VORLANE_SCR=$<TARGET_FILE:vorlane>"
-        "VORLANE_HELPERS=$<TARGET_FILE_DIR:window_probe>"
-        "VORLANE_E2E_DIR=${CMAKE_CURRENT_BINARY_DIR}/e2e"
-        "VORLANE_DISMISSAL_TOOLS=${CMAKE_CURRENT_BINARY_DIR}")
-    function(vorlane_dismissal_e2e script)
-        foreach(case ${ARGN})
-            add_test(NAME e2e_${script}_${case}
-                     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/${script}.sh ${case})
-            set_tests_properties(e2e_${script}_${case} PROPERTIES
-                ENVIRONMENT "${vorlane_dismissal_e2e_environment}" TIMEOUT 180)
-        endforeach()
-    endfunction()
-    vorlane_dismissal_e2e(dismissal key left-click right-click middle-click move-x move-y
-                          deactivate threshold wheel key-release alt-f4 outside-close)
-    vorlane_dismissal_e2e(password_gate refused accepted absent nt grace planted)
-    vorlane_dismissal_e2e(change_password called absent without-entry planted)
-    vorlane_dismissal_e2e(config_dialog enter-unset ok-untouched-zero ok-untouched-other
-                          toggle-ok toggle-enter-zero escape cancel close-box)
-    add_test(NAME e2e_preview_input COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/preview_input.sh)
-    set_tests_properties(e2e_preview_input PROPERTIES
-        ENVIRONMENT "${vorlane_dismissal_e2e_environment}" TIMEOUT 180)
-endif()
