@@ -111,9 +111,11 @@ e2e_begin() {  # NAME [WIDTHxHEIGHT]
     mkdir -p "$E2E_WORK"
     trap e2e_end EXIT
 
-    start_virtual_display "$E2E_WORK" "$E2E_SCREEN" || e2e_fail "Xvfb did not start"
-    E2E_XVFB_PID=$VIRTUAL_DISPLAY_PID
+    local display_started=0
+    start_virtual_display "$E2E_WORK" "$E2E_SCREEN" && display_started=1
+    E2E_XVFB_PID=${VIRTUAL_DISPLAY_PID:-}
     E2E_PIDS+=("$E2E_XVFB_PID")
+    [ "$display_started" -eq 1 ] || e2e_fail "Xvfb did not start"
 
     export WINEPREFIX=$E2E_WORK/prefix
     E2E_OWN_PREFIX=$WINEPREFIX
