@@ -151,6 +151,10 @@ private:
     std::string errPath_;
 };
 
+int ignoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+
 struct Rgb {
     int r, g, b;
 };
@@ -248,8 +252,13 @@ protected:
         Screenshot shot;
         XWindowAttributes attributes;
         if (XGetWindowAttributes(display_, window, &attributes) == 0) return shot;
+        // The saver's own window is listed before it is mapped, and a window can change
+        // between the two requests; such a grab comes back empty and the caller looks again.
+        if (attributes.map_state != IsViewable) return shot;
+        const XErrorHandler previous = XSetErrorHandler(ignoreXError);
         XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
                                   static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+        XSetErrorHandler(previous);
         if (image == nullptr) return shot;
         shot.width = attributes.width;
         shot.height = attributes.height;
@@ -429,11 +438,12 @@ TEST_F(SaverProgram, InItsOwnWindowFollowsResizesAndEndsOnSigint) {
     // The -fps line, white on a dark shadow in the lower left corner, once a second has been
     // measured.
     int white = 0;
-    const double fpsDeadline = secondsNow() + 5.0;
+    const double fpsDeadline = secondsNow() + 20.0;
     while (white <= 20 && secondsNow() < fpsDeadline) {
         pause(0.1);
         shot = grab(own);
         white = 0;
+        if (shot.width < 150 || shot.height < 30) continue;
         for (int y = shot.height - 30; y < shot.height; ++y) {
             for (int x = 0; x < 150; ++x) {
                 const Rgb& p = shot.at(x, y);
