@@ -2,6 +2,7 @@
 
 #include "platform/resource_overrides.h"
 #include "platform/resources.h"
+#include "resources/resource_ids.h"
 
 extern "C" {
 extern const unsigned char vorlane_cereal_rgb_start[];
@@ -21,8 +22,8 @@ struct EmbeddedResource {
 };
 
 const EmbeddedResource embeddedResources[] = {
-    {"JPEG_CEREAL_RGB", vorlane_cereal_rgb_start, vorlane_cereal_rgb_end},
-    {"JPEG_CEREAL_MASK", vorlane_cereal_mask_start, vorlane_cereal_mask_end},
+    {RESOURCE_NAME(IDR_ATLAS_PICTURE), vorlane_cereal_rgb_start, vorlane_cereal_rgb_end},
+    {RESOURCE_NAME(IDR_ATLAS_MASK), vorlane_cereal_mask_start, vorlane_cereal_mask_end},
 };
 
 }  // namespace

@@ -55,6 +55,13 @@ void Renderer::tickClock() {
     now = clockSecondsSinceOrigin();
 }
 
+const MirrorConfig* Renderer::advanceFrame() {
+    tickClock();
+    if (!scene) return nullptr;
+    scene->advance();
+    return chooseFrameConfig();
+}
+
 void Renderer::renderFrame(bool useMirrors) {
     mirrorsOn = useMirrors;
     glDrawBuffer(GL_BACK);
@@ -65,14 +72,11 @@ void Renderer::renderFrame(bool useMirrors) {
     glLoadIdentity();
     gluLookAt(0.0, 0.0, 5.5, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
 
-    tickClock();
-    if (!scene) {
+    const MirrorConfig* config = advanceFrame();
+    if (!config) {
         glFlush();
         return;
     }
-    scene->advance();
-
-    const MirrorConfig* config = chooseFrameConfig();
     compileWedgeList(*config);
     composeKaleidoscope(*config);
     depthTestMayBeOn = false;

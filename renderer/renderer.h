@@ -18,6 +18,10 @@ public:
     // Follows a change of the drawing area's size: viewport and projection as set-up makes them.
     void reshape(int width, int height);
     void renderFrame(bool useMirrors);
+    // The frame's logic without drawing, as renderFrame runs it: the clock's tick, the scene's
+    // advance and the choice of the frame's configuration, which it answers (nullptr without a
+    // scene).
+    const MirrorConfig* advanceFrame();
     void tearDown();
 
     void requestMirrorChange(bool animate);

@@ -7,6 +7,7 @@
 #include "renderer/gl.h"
 #include "renderer/random_numbers.h"
 #include "renderer/renderer.h"
+#include "resources/resource_ids.h"
 #include "scene/card_atlas.h"
 
 CerealScene* currentScene = nullptr;
@@ -60,7 +61,8 @@ void CerealScene::start() {
 
     // A failed load leaves texture name 0 bound every frame: the cards show as plain white.
     atlas.reset(new (std::nothrow) TextureImage());
-    if (atlas) loadAtlas(atlas.get(), "JPEG_CEREAL_RGB", "JPEG_CEREAL_MASK");
+    if (atlas)
+        loadAtlas(atlas.get(), RESOURCE_NAME(IDR_ATLAS_PICTURE), RESOURCE_NAME(IDR_ATLAS_MASK));
 }
 
 void CerealScene::advance() {

@@ -39,6 +39,7 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorlane-run.XXXXXX")
 source "$root/tools/virtual-display.sh"
 start_virtual_display "$work"
+pids+=("$VIRTUAL_DISPLAY_PID")
 
 echo "running $saver -window${*:+ $*} on a virtual display ($DISPLAY) for $seconds s"
 "$saver" -window "$@" >"$work/saver.log" 2>&1 </dev/null &

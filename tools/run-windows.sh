@@ -9,14 +9,14 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${VORLANE_BUILD_DIR:-$root/build}
-cache=${VORLANE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vorlane}
 seconds=${VORLANE_RUN_SECONDS:-5}
-wine=${WINE:-/usr/lib/wine/wine64}
-wineserver=${WINESERVER:-/usr/lib/wine/wineserver64}
+source "$root/tools/wine-env.sh"
+source "$root/tools/virtual-display.sh"
 pids=()
+prefix=
 
 cleanup() {
-    [ -n "${WINEPREFIX:-}" ] && "$wineserver" -k 2>/dev/null || true
+    [ -z "$prefix" ] || wine_server_stop "$prefix"
     local pid
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
 }
@@ -28,32 +28,32 @@ build=$out/windows
 mkdir -p "$out"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DVORLANE_JPEG_ROOT="$cache/libjpeg-turbo-mingw64" >"$build.configure.log" 2>&1 ||
+    -DVORLANE_JPEG_ROOT="$VORLANE_JPEG_ROOT" >"$build.configure.log" 2>&1 ||
     { cat "$build.configure.log"; exit 1; }
 cmake --build "$build" --target vorlane
 scr=$build/host/win32/vorlane.scr
 
 # A prefix of the saver's own, so that the user's Wine set-up is left alone.
-export WINEPREFIX=${VORLANE_WINEPREFIX:-$cache/run-prefix}
-export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+export WINEPREFIX=${VORLANE_WINEPREFIX:-$VORLANE_CACHE/run-prefix}
 "$root/tools/wine-prefix.sh" "$WINEPREFIX"
 
 if [ -n "${DISPLAY:-}" ]; then
     echo "running $scr /s on $DISPLAY"
-    "$wine" "$scr" /s &
+    "$WINE" "$scr" /s &
     pids+=($!)
     wait "${pids[-1]}" || true
     exit 0
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorlane-run.XXXXXX")
-source "$root/tools/virtual-display.sh"
 start_virtual_display "$work"
+pids+=("$VIRTUAL_DISPLAY_PID")
 
-"$wine" wineboot >/dev/null 2>&1 </dev/null
+prefix=$WINEPREFIX
+wine_server_start </dev/null >/dev/null 2>&1
+"$WINE" wineboot >/dev/null 2>&1 </dev/null
 echo "running $scr /s on a virtual display ($DISPLAY) for $seconds s"
-"$wine" "$scr" /s >"$work/saver.log" 2>&1 </dev/null &
+"$WINE" "$scr" /s >"$work/saver.log" 2>&1 </dev/null &
 pids+=($!)
 sleep "$seconds"
 import -window root "$work/vorlane.png"

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
-cache=${VORLANE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vorlane}
+source "$here/tools/wine-env.sh"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
 
@@ -45,7 +45,7 @@ if [ ! -f "$src_list" ] && ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/s
   need_update=1
 fi
 
-jpeg_prefix=$cache/libjpeg-turbo-mingw64
+jpeg_prefix=$VORLANE_JPEG_ROOT
 if [ ${#missing[@]} -gt 0 ] || [ $need_update -eq 1 ] || [ ! -f "$jpeg_prefix/.done" ]; then
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -q
@@ -55,7 +55,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 if [ ! -f "$jpeg_prefix/.done" ]; then
-  work=$cache/libjpeg-turbo-src
+  work=$VORLANE_CACHE/libjpeg-turbo-src
   rm -rf "$work" && mkdir -p "$work"
   (cd "$work" && apt-get source -q --download-only libjpeg-turbo >/dev/null && dpkg-source -x --no-check ./*.dsc src >/dev/null)
   cmake -S "$work/src" -B "$work/build" -G Ninja \

@@ -9,14 +9,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out=${VORLANE_BUILD_DIR:-$root/build}
 jobs=$(nproc)
 werror=${VORLANE_WERROR:-ON}
-cache=${VORLANE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vorlane}
-pids=()
-
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    if [ -n "${WINEPREFIX:-}" ]; then "${WINESERVER:-/usr/lib/wine/wineserver64}" -k 2>/dev/null || true; fi
-}
-trap cleanup EXIT
+source "$root/tools/test-env.sh"
+trap stop_test_environment EXIT
 
 configure() {  # configure DIR [cmake args…]
     local dir=$1
@@ -44,27 +38,10 @@ cmake --build "$out/sanitize" -j "$jobs"
 
 stage "windows build (mingw-w64)"
 configure "$out/windows" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DVORLANE_JPEG_ROOT="$cache/libjpeg-turbo-mingw64"
+    -DVORLANE_JPEG_ROOT="$VORLANE_JPEG_ROOT"
 cmake --build "$out/windows" -j "$jobs"
 
-# A display of our own: the first free number from 90 on.
-display=90
-while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$out/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-export DISPLAY=":$display"
-
-# The Windows unit tests share one prefix, with its wineserver kept alive between programs.
-export WINEPREFIX="$out/windows/wineprefix"
-"$root/tools/wine-prefix.sh" "$WINEPREFIX"
-"${WINESERVER:-/usr/lib/wine/wineserver64}" -p
-# Start Wine's background services now, detached from ctest's pipes: a service started by a
-# test program would keep that test's output open and ctest waiting.
-"$root/tools/wine-run.sh" wineboot >/dev/null 2>&1 </dev/null
-
-export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+start_test_environment "$out"
 
 status=0
 for build in native sanitize windows; do

@@ -5,7 +5,6 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 : "${WINEPREFIX:?WINEPREFIX must name the test prefix}"
 : "${DISPLAY:?DISPLAY must name the test display}"
-export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+source "$here/wine-env.sh"
 "$here/wine-prefix.sh" "$WINEPREFIX"
-exec "${WINE:-/usr/lib/wine/wine64}" "$@"
+exec "$WINE" "$@"

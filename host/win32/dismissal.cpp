@@ -1,8 +1,8 @@
 #include "host/win32/dismissal.h"
 
-#include "host/common/dismissal_rules.h"
 #include "host/win32/password.h"
 #include "host/win32/saver_globals.h"
+#include "host/win32_portable/dismissal_rules.h"
 
 namespace {
 

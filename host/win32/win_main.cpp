@@ -2,12 +2,12 @@
 
 #include <new>
 
-#include "host/common/command_line.h"
 #include "host/win32/config_dialog.h"
 #include "host/win32/password.h"
 #include "host/win32/saver_globals.h"
 #include "host/win32/saver_settings.h"
 #include "host/win32/saver_window.h"
+#include "host/win32_portable/command_line.h"
 
 SaverMode runMode = SaverMode::None;
 HINSTANCE instanceHandle = nullptr;

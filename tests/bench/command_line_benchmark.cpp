@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "host/common/command_line.h"
+#include "host/win32_portable/command_line.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/common/command_line.h"
+#include "host/win32_portable/command_line.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/common/command_line.h"
+#include "host/win32_portable/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/common/dismissal_rules.h"
+#include "host/win32_portable/dismissal_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 #include "renderer/gl.h"
 #include "renderer/mirror_transition.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/scripted_random.h"
 
 namespace {
 
@@ -18,14 +19,6 @@ void probeVertex(double polarDegrees) {
     const double radians = polarDegrees * kPi / 180.0;
     glVertex3f(static_cast<float>(kProbeRadius * std::cos(radians)),
                static_cast<float>(kProbeRadius * std::sin(radians)), 0.0f);
-}
-
-int forcedValues[8] = {0};
-std::size_t forcedCount = 1;
-std::size_t forcedNext = 0;
-int forcedRandomValue() {
-    const std::size_t at = forcedNext < forcedCount ? forcedNext++ : forcedCount - 1;
-    return forcedValues[at];
 }
 
 }  // namespace
@@ -42,13 +35,7 @@ void forceRandomValue(int value) {
 }
 
 void forceRandomSequence(std::initializer_list<int> values) {
-    forcedCount = 0;
-    for (int value : values) {
-        if (forcedCount < sizeof forcedValues / sizeof forcedValues[0]) {
-            forcedValues[forcedCount++] = value;
-        }
-    }
-    forcedNext = 0;
+    scripted_random::restart(values, scripted_random::After::lastValueRepeats);
 }
 
 int tableEntryDraw(int k) {
@@ -148,7 +135,7 @@ void RendererTest::SetUp() {
     fakeCounter = 987654321;  // the origin need not be zero
     installFakeClock(kFakeFrequency);
     forceTableEntry(0);
-    platform::setRandomSource(forcedRandomValue);
+    platform::setRandomSource(scripted_random::next);
     feedback.assign(1 << 14, 0.0f);
 }
 

@@ -11,6 +11,7 @@
 #include "renderer/gl.h"
 #include "tests/scene/scene_test_support.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/mirror_symmetry.h"
 
 namespace {
 
@@ -162,31 +163,12 @@ namespace {
 
 std::int64_t& fakeCounter = fakeClockCount;
 
-// Draws from the fallback run, kept at or above 0.1, so no segment asks for other mirrors.
-std::uint32_t calmState = 99u;
-int calmRandom() {
-    calmState = calmState * 1103515245u + 12345u;
-    return 3277 + static_cast<int>((calmState >> 16) % (32768u - 3277u));
-}
-
-// Pixels whose mirror image across the vertical centre line differs by more than a few levels.
+// Pixels of the square RGBA picture whose mirror image across the vertical centre line differs
+// by more than a few levels.
 double asymmetricShare(const std::vector<unsigned char>& pixels, int side) {
-    int differing = 0;
-    for (int row = 0; row < side; ++row) {
-        for (int column = 0; column < side / 2; ++column) {
-            const unsigned char* left =
-                &pixels[static_cast<std::size_t>((row * side + column) * 4)];
-            const unsigned char* right =
-                &pixels[static_cast<std::size_t>((row * side + side - 1 - column) * 4)];
-            for (int channel = 0; channel < 3; ++channel) {
-                if (std::abs(left[channel] - right[channel]) > 12) {
-                    ++differing;
-                    break;
-                }
-            }
-        }
-    }
-    return differing / (side * side / 2.0);
+    return mirrorMismatch(side, side, 12, 0.0, [&](int x, int y, int channel) {
+        return static_cast<int>(pixels[static_cast<std::size_t>((y * side + x) * 4 + channel)]);
+    });
 }
 
 }  // namespace
@@ -196,7 +178,8 @@ TEST(WholeFrame, RealSceneThroughTheRendererIsMirrorSymmetric) {
     for (int entry : {0, 6}) {
         GlTestContext context;
         ASSERT_TRUE(context.create(side, side));
-        platform::setRandomSource(calmRandom);
+        // A pseudo-random run kept at or above 0.1, so no segment asks for other mirrors.
+        scripted_random::Scope calm({}, scripted_random::After::pseudoRandomRun, 99u, 3277);
         installFakeClock(1000);
         clockState = ClockState{};
         mirrorTransition = MirrorTransition{};
@@ -224,7 +207,6 @@ TEST(WholeFrame, RealSceneThroughTheRendererIsMirrorSymmetric) {
 
         renderer.tearDown();
         removeFakeClock();
-        platform::setRandomSource(nullptr);
     }
 }
 

@@ -13,44 +13,7 @@
 #include "renderer/renderer.h"
 #include "scene/cereal_scene.h"
 #include "tests/support/gl_test_context.h"
-
-// The generator's values, scripted: the listed ones first, then a fixed pseudo-random run.
-// Every value handed out is counted, so a test can see how many draws an operation made.
-namespace scripted_random {
-
-inline std::vector<int> script;
-inline std::size_t position = 0;
-inline std::size_t draws = 0;
-inline std::uint32_t fallbackState = 12345u;
-
-inline int next() {
-    ++draws;
-    if (position < script.size()) return script[position++];
-    fallbackState = fallbackState * 1103515245u + 12345u;
-    return static_cast<int>((fallbackState >> 16) & 0x7fffu);
-}
-
-// Installs the scripted source for the life of the object.
-struct Scope {
-    explicit Scope(std::vector<int> values = {}) {
-        script = std::move(values);
-        position = 0;
-        draws = 0;
-        fallbackState = 12345u;
-        platform::setRandomSource(next);
-    }
-    ~Scope() { platform::setRandomSource(nullptr); }
-    Scope(const Scope&) = delete;
-    Scope& operator=(const Scope&) = delete;
-
-    void then(std::vector<int> values) {
-        script.insert(script.end(), values.begin(), values.end());
-    }
-    std::size_t used() const { return draws; }
-    bool scriptUsedUp() const { return position == script.size(); }
-};
-
-}  // namespace scripted_random
+#include "tests/support/scripted_random.h"
 
 // A rand() value whose r lands in the middle of bucket k of n, so trunc(r × n) = k.
 inline int randForBucket(int k, int n) {

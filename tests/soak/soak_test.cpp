@@ -26,6 +26,7 @@
 #include "tests/support/allocation_counter.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/gl_test_context.h"
+#include "tests/support/scripted_random.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -49,8 +50,8 @@ constexpr int kStepsPerCheck = 32;
 
 std::int64_t& counter = fakeClockCount;
 
-// The test's own generator for the step lengths (and for the scene's draws while the renderer
-// seeds itself from the time of day), so that every run simulates the same thirty days.
+// The test's own generator for the step lengths, so that every run simulates the same thirty
+// days; the scene's draws while the renderer seeds itself from the time of day are scripted.
 struct SplitMix {
     std::uint64_t state;
     std::uint64_t next() {
@@ -65,11 +66,6 @@ struct SplitMix {
                static_cast<std::int64_t>(next() % (40 * kCountsPerMillisecond + 1));
     }
 };
-
-SplitMix setUpDraws{0x5eedu};
-int setUpRandom() {
-    return static_cast<int>(setUpDraws.next() % (platform::kRandomMax + 1u));
-}
 
 std::size_t heapInUse() {
 #if defined(__GLIBC__) && !defined(SOAK_UNDER_ASAN) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
@@ -102,14 +98,12 @@ public:
         lastTransitionStart = mirrorTransition.startTime;
     }
 
-    // One frame's logic without drawing: what renderFrame does before it records the wedge.
+    // One frame's logic without drawing: the renderer's own, as renderFrame runs it.
     void stepLogic() {
         const std::size_t allocationsBefore = allocationCount();
         edgeBeforeStep = renderer.currentConfig->edgeLength;
         counter += steps.step();
-        renderer.now = clockSecondsSinceOrigin();
-        renderer.scene->advance();
-        renderer.chooseFrameConfig();
+        renderer.advanceFrame();
         logicAllocations += allocationCount() - allocationsBefore;
         afterStep(++stepsSinceCheck >= kStepsPerCheck);
     }
@@ -310,10 +304,11 @@ TEST(Soak, ThirtyDaysOfClockStayInRangeWithoutDriftOrGrowth) {
     mirrorTransition = MirrorTransition{};
     counter = 977 * kCountsPerSecond;  // the counter does not start at zero on a real system
 
-    platform::setRandomSource(setUpRandom);
     Renderer renderer(createScene);
-    renderer.setUp(kSide, kSide);
-    platform::setRandomSource(nullptr);
+    {
+        scripted_random::Scope setUpDraws({}, scripted_random::After::pseudoRandomRun, 0x5eedu);
+        renderer.setUp(kSide, kSide);
+    }
     platform::seedRandom(20240611u);
     ASSERT_NE(renderer.scene, nullptr);
     ASSERT_NE(static_cast<CerealScene*>(renderer.scene.get())->cards, nullptr);

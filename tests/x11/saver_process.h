@@ -8,6 +8,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,8 +24,11 @@ inline double secondsNow() {
 }
 
 inline void pause(double seconds) {
-    const timespec wait = {0, static_cast<long>(seconds * 1e9)};
-    nanosleep(&wait, nullptr);
+    const double whole = std::floor(seconds);
+    timespec wait = {static_cast<time_t>(whole), static_cast<long>((seconds - whole) * 1e9)};
+    // A signal (a child ending) cuts the sleep short; the rest is slept.
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
 }
 
 inline std::string readFile(const std::string& path) {

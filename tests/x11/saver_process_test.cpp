@@ -7,15 +7,22 @@
 #include <X11/Xutil.h>
 // clang-format on
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "tests/support/mirror_symmetry.h"
 #include "tests/x11/saver_process.h"
 
 namespace {
+
+int ignoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
 
 struct Rgb {
     int r, g, b;
@@ -30,13 +37,6 @@ struct Screenshot {
     }
 };
 
-int channelDifference(const Rgb& a, const Rgb& b) {
-    const int r = std::abs(a.r - b.r);
-    const int g = std::abs(a.g - b.g);
-    const int bl = std::abs(a.b - b.b);
-    return std::max(r, std::max(g, bl));
-}
-
 // The outline is drawn untextured and unblended: exactly red, which the decoded, filtered
 // and blended pictures on the cards practically never are.
 bool isOutlineRed(const Rgb& p) {
@@ -48,23 +48,10 @@ bool isOutlineRed(const Rgb& p) {
 // turning background gradient is not symmetric, but it differs far less than the threshold
 // within the disc in the first seconds; the pictures on the cards differ by much more.
 double mirrorMismatch(const Screenshot& shot) {
-    const double centreX = (shot.width - 1) / 2.0;
-    const double centreY = (shot.height - 1) / 2.0;
-    const double radius = 0.45 * std::min(shot.width, shot.height);
-    int compared = 0;
-    int mismatched = 0;
-    for (int y = 0; y < shot.height; ++y) {
-        for (int x = 0; x < shot.width / 2; ++x) {
-            const double dx = x - centreX;
-            const double dy = y - centreY;
-            if (dx * dx + dy * dy > radius * radius) continue;
-            ++compared;
-            if (channelDifference(shot.at(x, y), shot.at(shot.width - 1 - x, y)) > 48) {
-                ++mismatched;
-            }
-        }
-    }
-    return compared > 0 ? static_cast<double>(mismatched) / compared : 1.0;
+    return ::mirrorMismatch(shot.width, shot.height, 48, 0.45, [&](int x, int y, int channel) {
+        const Rgb& p = shot.at(x, y);
+        return channel == 0 ? p.r : channel == 1 ? p.g : p.b;
+    });
 }
 
 // How many distinct colours, coarsely quantised: a drawn kaleidoscope has many, an empty or
@@ -134,8 +121,13 @@ protected:
         Screenshot shot;
         XWindowAttributes attributes;
         if (XGetWindowAttributes(display_, window, &attributes) == 0) return shot;
+        // The saver's own window is listed before it is mapped, and a window can change
+        // between the two requests; such a grab comes back empty and the caller looks again.
+        if (attributes.map_state != IsViewable) return shot;
+        const XErrorHandler previous = XSetErrorHandler(ignoreXError);
         XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
                                   static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+        XSetErrorHandler(previous);
         if (image == nullptr) return shot;
         shot.width = attributes.width;
         shot.height = attributes.height;
@@ -164,10 +156,11 @@ protected:
     }
 
     // A mirror change eases the wedge angle over two seconds, and meanwhile the seam where the
-    // copies meet is not a mirror line; a few shots over three seconds find one outside it.
+    // copies meet is not a mirror line; shots until one outside it, for a generous while on a
+    // busy machine.
     double bestMirrorMismatch(Window window) {
         double best = 1.0;
-        const double deadline = secondsNow() + 3.0;
+        const double deadline = secondsNow() + 15.0;
         do {
             const Screenshot shot = grab(window);
             // A blank window is symmetric too; only drawn pictures count.
@@ -302,8 +295,11 @@ TEST_F(SaverProgram, InItsOwnWindowFollowsResizesAndEndsOnSigint) {
 
     XResizeWindow(display_, own, 300, 300);
     XSync(display_, False);
-    pause(0.3);
     shot = grab(own);
+    for (const double until = secondsNow() + 20.0; shot.width != 300 && secondsNow() < until;) {
+        pause(0.05);
+        shot = grab(own);
+    }
     ASSERT_EQ(shot.width, 300);
     // Drawn for the new size: centred in the window and mirrored about its middle.
     EXPECT_LT(bestMirrorMismatch(own), 0.01);
@@ -311,11 +307,12 @@ TEST_F(SaverProgram, InItsOwnWindowFollowsResizesAndEndsOnSigint) {
     // The -fps line, white on a dark shadow in the lower left corner, once a second has been
     // measured.
     int white = 0;
-    const double fpsDeadline = secondsNow() + 5.0;
+    const double fpsDeadline = secondsNow() + 20.0;
     while (white <= 20 && secondsNow() < fpsDeadline) {
         pause(0.1);
         shot = grab(own);
         white = 0;
+        if (shot.width < 150 || shot.height < 30) continue;
         for (int y = shot.height - 30; y < shot.height; ++y) {
             for (int x = 0; x < 150; ++x) {
                 const Rgb& p = shot.at(x, y);

@@ -25,7 +25,7 @@ run_change_password() {  # HANDLE
 
 case "$case_name" in
     called)
-        cp "$stubs/mpr/MPR.DLL" "$DM_SYSTEM32/mpr.dll"
+        cp --remove-destination "$stubs/mpr/MPR.DLL" "$DM_SYSTEM32/mpr.dll"
         use_mpr n
         run_change_password 1234
         e2e_expect "calls" "$(calls)" -eq 1
@@ -42,7 +42,7 @@ case "$case_name" in
         run_change_password 1234
         ;;
     without-entry)
-        cp "$stubs/mpr-without-entry/MPR.DLL" "$DM_SYSTEM32/mpr.dll"
+        cp --remove-destination "$stubs/mpr-without-entry/MPR.DLL" "$DM_SYSTEM32/mpr.dll"
         use_mpr n
         run_change_password 1234
         e2e_expect "log lines" "$(calls)" -eq 1

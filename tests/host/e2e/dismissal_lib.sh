@@ -48,18 +48,8 @@ dm_read_only() {  # KEY
         "all=denied query=granted"
 }
 
-# Gives the window the keyboard focus, as the system does for a program it starts; without a
-# window manager on the test display nothing else would.
-dm_focus() {  # TITLE
-    # Wine makes and drops helper windows meanwhile, and a search that meets one going fails.
-    local id _
-    for _ in $(seq 100); do
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) || true
-        if [ -n "$id" ] && xdotool windowfocus --sync "$id" 2>/dev/null; then return 0; fi
-        sleep 0.2
-    done
-    e2e_fail "no window \"$1\" to focus"
-}
+# Gives the window the keyboard focus, as the system does for a program it starts.
+dm_focus() { e2e_focus "$@"; }
 
 dm_start_saver() {  # [MOUSE THRESHOLD | stored]
     [ "${1:-}" = stored ] || dm_set_dword "$DM_SCREEN_SAVERS" "Mouse Threshold" "${1:-$DM_THRESHOLD}"
@@ -68,8 +58,9 @@ dm_start_saver() {  # [MOUSE THRESHOLD | stored]
     probe=$(e2e_helper window_probe OpenGL SaverWindow 0 20000) || e2e_fail "no saver window"
     SAVER_HWND=$(e2e_field "$probe" hwnd)
     dm_focus SaverWindow
-    # The window has taken its anchor and is drawing; give it a moment to settle.
-    sleep 0.5
+    # The window has taken its anchor; once it draws after the focus came, its loop has taken
+    # the focus in too.
+    e2e_expect_drawing 0 20
 }
 
 dm_expect_ended() {  # WHAT

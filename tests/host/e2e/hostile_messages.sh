@@ -35,9 +35,8 @@ change_display_mode() {
     xrandr --addmode screen 256x192
     xrandr --output screen --mode 256x192
     storm 100 0x7e,24,0x00c00100
-    sleep 1
-    e2e_expect "screen width after the switch" \
-        "$(e2e_field "$(e2e_helper window_probe OpenGL SaverWindow)" screen)" = 256x192
+    e2e_wait_until 20 "the system's screen at 256x192" saver_screen_is 256x192
+    e2e_expect "screen width after the switch" "$(saver_screen)" = 256x192
     xrandr --output screen --mode 320x240
     storm 100 0x7e,24,0x00f00140
 }
@@ -53,17 +52,8 @@ cases=(
     "close-after-dismissal-grace|600||storm 1 $key_a $(printf '0x10 %.0s' {1..3000})"
 )
 
-# Without a window manager nothing gives the saver the focus; a transient window of Wine's can
-# vanish while xdotool looks at it, so the search is tried again.
-focus_saver() {
-    local _ id
-    for _ in 1 2 3 4 5; do
-        id=$(xdotool search --sync --onlyvisible --name '^SaverWindow$' 2>/dev/null | head -n1) &&
-            [ -n "$id" ] && xdotool windowfocus --sync "$id" 2>/dev/null && return 0
-        sleep 0.2
-    done
-    e2e_fail "could not focus the saver window"
-}
+saver_screen() { e2e_field "$(e2e_helper window_probe OpenGL SaverWindow)" screen; }
+saver_screen_is() { [ "$(saver_screen)" = "$1" ]; }
 
 # A crash stops in Wine's debugger rather than ending the process.
 expect_no_crash() {
@@ -72,22 +62,15 @@ expect_no_crash() {
     fi
 }
 
+# The saver serves the queued messages before it draws again, which takes a while after a storm.
 expect_running_and_drawing() {
-    sleep 1
+    e2e_expect_drawing 0.05 20
     expect_no_crash
     kill -0 "$SCR_PID" 2>/dev/null || e2e_fail "the saver ended"
     local probe
     probe=$(e2e_helper window_probe OpenGL SaverWindow 0 1000) || e2e_fail "the saver window went"
     e2e_expect "window position" "$(e2e_field "$probe" x),$(e2e_field "$probe" y)" = 0,0
     e2e_expect "window size" "$(e2e_field "$probe" width)x$(e2e_field "$probe" height)" = 320x240
-    e2e_screenshot "$E2E_WORK/first.png"
-    sleep 0.5
-    e2e_screenshot "$E2E_WORK/second.png"
-    local changed pixels
-    changed=$({ compare -metric AE "$E2E_WORK/first.png" "$E2E_WORK/second.png" null: 2>&1 || true; })
-    pixels=$(identify -format '%[fx:w*h]' "$E2E_WORK/first.png")
-    e2e_expect_below "a twentieth of the pixels changed in half a second" \
-        "$((pixels / 20))" "$changed"
 }
 
 for entry in "${cases[@]}"; do
@@ -96,8 +79,8 @@ for entry in "${cases[@]}"; do
     e2e_reg add "$screen_savers" /v "Password Delay" /t REG_DWORD /d "$delay" /f
     e2e_start_scr /s
     e2e_helper window_probe OpenGL SaverWindow 0 20000 >/dev/null || e2e_fail "no saver window"
-    focus_saver
-    sleep 0.5
+    e2e_focus SaverWindow
+    e2e_expect_drawing 0 20
     if [ -n "$hostile" ]; then
         $hostile
         expect_running_and_drawing

@@ -2,11 +2,14 @@
 #
 # A test script sources this file and calls `e2e_begin NAME [WIDTHxHEIGHT]`, which gives it
 #   - a work directory $E2E_WORK (logs, screenshots) under $VORLANE_E2E_DIR,
-#   - a fresh Wine prefix of its own ($WINEPREFIX, copied from the cached template),
+#   - a Wine prefix of its own ($WINEPREFIX, hard links into the cached template; see
+#     tools/wine-prefix.sh for what a test may and may not write there), served by one
+#     wineserver that stays up from the first program to the end of the test,
 #   - an Xvfb display of its own ($DISPLAY), so that tests running side by side under
 #     `ctest -j` never see each other's windows in their screenshots.
 # Everything the test starts through these helpers is stopped by process id when the script
-# exits, then the prefix's wineserver is told to end its processes and the prefix is removed.
+# exits, then the prefix's own wineserver is stopped and the prefix is removed. Clean-up touches
+# only what e2e_begin made.
 #
 # The build passes VORLANE_ROOT (source tree), VORLANE_SCR (the .scr), VORLANE_HELPERS (the
 # folder of the helper programs) and VORLANE_E2E_DIR (where work directories go).
@@ -24,15 +27,25 @@
 #   e2e_expect_below WHAT A B     a check that the decimal A is below B
 #   e2e_expect_kaleidoscope FILE  screenshots until one shows a mirror-symmetric pattern
 #   e2e_fail MESSAGE              end the test as failed
+#   e2e_wait_until SECONDS WHAT COMMAND...   run COMMAND until it succeeds; fails on timeout
+#   e2e_focus TITLE               give the visible window TITLE the keyboard focus
+#   e2e_expect_drawing SHARE [SECONDS]  pairs of screenshots until more than SHARE (0 to 1)
+#                                 of the pixels changed between the two; fails on timeout
 
 set -euo pipefail
 
 : "${VORLANE_ROOT:?}" "${VORLANE_SCR:?}" "${VORLANE_HELPERS:?}" "${VORLANE_E2E_DIR:?}"
-E2E_WINE=${WINE:-/usr/lib/wine/wine64}
-E2E_WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver64}
+source "$VORLANE_ROOT/tools/wine-env.sh"
+source "$VORLANE_ROOT/tools/virtual-display.sh"
+E2E_WINE=$WINE
+E2E_WINESERVER=$WINESERVER
 E2E_PIDS=()
 E2E_FAILED=0
 E2E_STARTED=$SECONDS
+E2E_NAME=${E2E_NAME:-$(basename "$0" .sh)}
+# What e2e_begin made, and so what e2e_end may stop and remove.
+E2E_OWN_PREFIX=
+E2E_XVFB_PID=
 
 e2e_log() { printf '[%s +%ss] %s\n' "$E2E_NAME" "$((SECONDS - E2E_STARTED))" "$*" >&2; }
 
@@ -58,6 +71,13 @@ e2e_expect_below() {  # WHAT A B
     fi
 }
 
+# A process that has been waited for is no longer ours to signal: its number may be reused.
+e2e_forget() {  # PID
+    local kept=() pid
+    for pid in "${E2E_PIDS[@]}"; do [ "$pid" = "$1" ] || kept+=("$pid"); done
+    E2E_PIDS=("${kept[@]}")
+}
+
 e2e_end() {
     local status=$?
     [ "$status" -ne 0 ] && E2E_FAILED=1
@@ -66,19 +86,18 @@ e2e_end() {
         [ "$pid" = "$E2E_XVFB_PID" ] && continue
         kill "$pid" 2>/dev/null || true
     done
-    if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
-        "$E2E_WINESERVER" -k 2>/dev/null || true
-        timeout 20 "$E2E_WINESERVER" -w 2>/dev/null || true
+    if [ -n "$E2E_OWN_PREFIX" ]; then
+        wine_server_stop "$E2E_OWN_PREFIX"
+        rm -rf "$E2E_OWN_PREFIX"
     fi
-    if [ -n "${E2E_XVFB_PID:-}" ]; then
+    if [ -n "$E2E_XVFB_PID" ]; then
         kill "$E2E_XVFB_PID" 2>/dev/null || true
         wait "$E2E_XVFB_PID" 2>/dev/null || true
     fi
-    [ -n "${WINEPREFIX:-}" ] && rm -rf "$WINEPREFIX"
     if [ "$E2E_FAILED" -eq 0 ]; then
         e2e_log "passed in $((SECONDS - E2E_STARTED)) s"
     else
-        e2e_log "failed; logs and screenshots in $E2E_WORK"
+        e2e_log "failed; logs and screenshots in ${E2E_WORK:-(none)}"
         [ "$status" -eq 0 ] && status=1
     fi
     exit "$status"
@@ -88,25 +107,20 @@ e2e_begin() {  # NAME [WIDTHxHEIGHT]
     E2E_NAME=$1
     E2E_SCREEN=${2:-1280x1024}
     E2E_WORK=$VORLANE_E2E_DIR/$E2E_NAME
-    E2E_XVFB_PID=
     rm -rf "$E2E_WORK"
     mkdir -p "$E2E_WORK"
     trap e2e_end EXIT
 
-    # Xvfb picks a free display number itself and writes it to the pipe when it is ready.
-    Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN}x24" -nolisten tcp 3>"$E2E_WORK/display" \
-        >"$E2E_WORK/xvfb.log" 2>&1 &
-    E2E_XVFB_PID=$!
+    local display_started=0
+    start_virtual_display "$E2E_WORK" "$E2E_SCREEN" && display_started=1
+    E2E_XVFB_PID=${VIRTUAL_DISPLAY_PID:-}
     E2E_PIDS+=("$E2E_XVFB_PID")
-    local _
-    for _ in $(seq 100); do [ -s "$E2E_WORK/display" ] && break; sleep 0.05; done
-    [ -s "$E2E_WORK/display" ] || e2e_fail "Xvfb did not start"
-    export DISPLAY=":$(head -n1 "$E2E_WORK/display")"
+    [ "$display_started" -eq 1 ] || e2e_fail "Xvfb did not start"
 
     export WINEPREFIX=$E2E_WORK/prefix
-    export WINEDEBUG=-all
-    export WINEDLLOVERRIDES="mscoree,mshtml="
-    "$VORLANE_ROOT/tools/wine-prefix.sh" "$WINEPREFIX"
+    E2E_OWN_PREFIX=$WINEPREFIX
+    "$VORLANE_ROOT/tools/wine-prefix.sh" "$WINEPREFIX" || e2e_fail "no prefix"
+    wine_server_start </dev/null >"$E2E_WORK/wineserver.log" 2>&1 || e2e_fail "no wineserver"
     # Wine's background services start with the first program; started here, detached, they
     # cannot hold a test program's output open.
     "$E2E_WINE" wineboot >"$E2E_WORK/wineboot.log" 2>&1 </dev/null
@@ -138,11 +152,35 @@ e2e_wait_exit() {  # PID SECONDS
     done
     E2E_EXIT=0
     wait "$pid" || E2E_EXIT=$?
+    e2e_forget "$pid"
 }
 
 e2e_kill() {
     kill "$1" 2>/dev/null || true
     wait "$1" 2>/dev/null || true
+    e2e_forget "$1"
+}
+
+e2e_wait_until() {  # SECONDS WHAT COMMAND...
+    local deadline=$((SECONDS + $1)) what=$2
+    shift 2
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || e2e_fail "$what: not within the time allowed"
+        sleep 0.1
+    done
+}
+
+# Without a window manager on the test display nothing gives a window the focus; Wine makes
+# and drops helper windows meanwhile, and a search that meets one going fails, so it is tried
+# again.
+e2e_focus() {  # TITLE
+    local id _
+    for _ in $(seq 100); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) || true
+        if [ -n "$id" ] && xdotool windowfocus --sync "$id" 2>/dev/null; then return 0; fi
+        sleep 0.2
+    done
+    e2e_fail "no window \"$1\" to focus"
 }
 
 e2e_field() {  # LINE KEY
@@ -181,22 +219,58 @@ e2e_spread() {  # IMAGE [CROP GEOMETRY]
     fi
 }
 
-# A change of the wedge count eases the wedge angle over two seconds, and meanwhile the pattern
-# has a seam and is not symmetric. One more screenshot after such a change has ended settles it.
-e2e_expect_kaleidoscope() {  # FILE
-    local attempt difference
-    for attempt in 1 2 3; do
-        e2e_screenshot "$1"
-        kill -0 "$SCR_PID" || e2e_fail "the saver ended by itself"
-        e2e_expect_below "flat colour" 0.05 "$(e2e_spread "$1")"
-        difference=$(e2e_mirror_difference "$1" 640)
-        if awk -v d="$difference" 'BEGIN { exit !(d < 0.03) }'; then
-            e2e_log "ok: mirror difference ($difference < 0.03)"
+# Share of the pixels (0 to 1) that differ between two screenshots.
+e2e_changed_share() {  # IMAGE IMAGE
+    local changed
+    # compare's exit status says whether the images differ; the count is all that counts.
+    changed=$({ compare -metric AE "$1" "$2" null: 2>&1 || true; })
+    identify -format "%[fx:$changed/(w*h)]" "$1"
+}
+
+# The saver's loop serves its messages before it draws, so after a burst of them the pictures
+# may stand still for a while; pairs of screenshots half a second apart are taken until one
+# shows the saver drawing, or until the limit.
+e2e_expect_drawing() {  # SHARE [SECONDS]
+    local deadline=$((SECONDS + ${2:-20})) share
+    while :; do
+        kill -0 "$SCR_PID" 2>/dev/null || e2e_fail "the saver ended"
+        e2e_screenshot "$E2E_WORK/first.png"
+        sleep 0.5
+        e2e_screenshot "$E2E_WORK/second.png"
+        share=$(e2e_changed_share "$E2E_WORK/first.png" "$E2E_WORK/second.png")
+        if awk -v s="$share" -v t="$1" 'BEGIN { exit !(s > t) }'; then
+            e2e_log "ok: drawing ($share of the pixels changed in half a second, more than $1)"
             return 0
         fi
-        e2e_log "mirror difference $difference; a change of the wedge count may be running"
-        cp "$1" "${1%.png}-$attempt.png"
-        sleep 2.2
+        [ "$SECONDS" -lt "$deadline" ] ||
+            e2e_fail "not drawing: $share of the pixels changed in half a second, expected more than $1"
     done
-    e2e_fail "mirror difference: $difference, expected below 0.03"
+}
+
+# Screenshots until one shows the drawn pattern: not one flat colour and mirror-symmetric. A
+# change of the wedge count eases the wedge angle over two seconds, and meanwhile the pattern
+# has a seam and is not symmetric; a screenshot after such a change has ended settles it.
+e2e_expect_kaleidoscope() {  # FILE [SECONDS]
+    local deadline=$((SECONDS + ${2:-30})) attempt=0 spread difference=
+    while :; do
+        e2e_screenshot "$1"
+        kill -0 "$SCR_PID" || e2e_fail "the saver ended by itself"
+        spread=$(e2e_spread "$1")
+        if awk -v s="$spread" 'BEGIN { exit !(s >= 0.05) }'; then
+            difference=$(e2e_mirror_difference "$1" 640)
+            if awk -v d="$difference" 'BEGIN { exit !(d < 0.03) }'; then
+                e2e_log "ok: not a flat colour ($spread >= 0.05)"
+                e2e_log "ok: mirror difference ($difference < 0.03)"
+                return 0
+            fi
+            attempt=$((attempt + 1))
+            e2e_log "mirror difference $difference; a change of the wedge count may be running"
+            cp "$1" "${1%.png}-$attempt.png"
+        fi
+        if [ "$SECONDS" -ge "$deadline" ]; then
+            [ -n "$difference" ] || e2e_fail "flat colour: spread $spread, expected at least 0.05"
+            e2e_fail "mirror difference: $difference, expected below 0.03"
+        fi
+        sleep 0.5
+    done
 }

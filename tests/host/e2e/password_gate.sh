@@ -46,7 +46,7 @@ case "$case_name" in
         # A refusal, then the cursor jumps during the check, as a hand on the mouse would;
         # movement then counts from where it landed, and the second check lets the saver go.
         platform win98
-        cp "$stub" "$DM_SYSTEM32/"
+        cp --remove-destination "$stub" "$DM_SYSTEM32/"
         export VORLANE_PASSWORD_ANSWERS=01 VORLANE_PASSWORD_CURSOR_JUMP=60,0
         dm_start_saver
         xdotool key a
@@ -64,7 +64,7 @@ case "$case_name" in
         ;;
     accepted)
         platform win98
-        cp "$stub" "$DM_SYSTEM32/"
+        cp --remove-destination "$stub" "$DM_SYSTEM32/"
         export VORLANE_PASSWORD_ANSWERS=1
         dm_start_saver
         press_key_and_end "an accepted password" 1
@@ -77,14 +77,14 @@ case "$case_name" in
         ;;
     nt)
         platform nt
-        cp "$stub" "$DM_SYSTEM32/"
+        cp --remove-destination "$stub" "$DM_SYSTEM32/"
         export VORLANE_PASSWORD_ANSWERS=0
         dm_start_saver
         press_key_and_end "an NT platform" 0
         ;;
     grace)
         platform win98
-        cp "$stub" "$DM_SYSTEM32/"
+        cp --remove-destination "$stub" "$DM_SYSTEM32/"
         export VORLANE_PASSWORD_ANSWERS=0
         e2e_reg delete "$DM_SCREEN_SAVERS" /v "Password Delay" /f
         dm_start_saver

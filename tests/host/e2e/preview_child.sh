@@ -41,6 +41,7 @@ e2e_expect "WS_CHILD and WS_VISIBLE" "$((style & 0xD0000000))" -eq $((0x50000000
 absent=$(e2e_helper window_probe OpenGL SaverWindow 0 0) || true
 e2e_expect "no top-level saver window" "$absent" = absent
 
+# A second in which it must not end by itself.
 sleep 1
 kill -0 "$SCR_PID" || e2e_fail "the preview ended by itself"
 if [ "$ending" = kill ]; then

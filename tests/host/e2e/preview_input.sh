@@ -17,11 +17,11 @@ e2e_start_scr /p "$parent"
 probe=$(e2e_helper window_probe OpenGL SaverWindow "$parent" 20000) || e2e_fail "no preview"
 preview=$(e2e_field "$probe" hwnd)
 dm_focus "Preview parent"
-sleep 0.5
 
 # Over the preview, away from where the pointer started, then input of every dismissing kind.
 xdotool mousemove 240 200
-sleep 0.3
+cursor_showing() { [ "$(dm_probe cursor)" = showing ]; }
+e2e_wait_until 20 "the cursor over the preview" cursor_showing
 e2e_expect "cursor over the preview" "$(dm_probe cursor)" = showing
 xdotool key a click 1 click 3 mousemove 400 300
 sleep 2

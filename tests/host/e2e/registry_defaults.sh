@@ -11,5 +11,4 @@ e2e_reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Screen Savers' \
     /v 'Mouse Threshold' /t REG_BINARY /d 0102030405 /f
 e2e_start_scr /s
 probe=$(e2e_helper window_probe OpenGL SaverWindow 0 15000) || e2e_fail "no saver window: $probe"
-sleep 1
 e2e_expect_kaleidoscope "$E2E_WORK/saver.png"

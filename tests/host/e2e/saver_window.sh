@@ -16,5 +16,4 @@ style=$(e2e_field "$probe" style)
 e2e_expect "WS_POPUP and WS_VISIBLE" "$((style & 0x90000000))" -eq $((0x90000000))
 e2e_expect "not WS_CHILD" "$((style & 0x40000000))" -eq 0
 
-sleep 1
 e2e_expect_kaleidoscope "$E2E_WORK/saver.png"

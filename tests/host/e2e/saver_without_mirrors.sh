@@ -9,9 +9,22 @@ e2e_begin saver_without_mirrors
 e2e_reg add 'HKCU\Software\Talvo\Corrow Saver' /v UseMirrors /t REG_DWORD /d 0 /f
 e2e_start_scr /s
 probe=$(e2e_helper window_probe OpenGL SaverWindow 0 15000) || e2e_fail "no saver window: $probe"
-sleep 1
-e2e_screenshot "$E2E_WORK/saver.png"
-kill -0 "$SCR_PID" || e2e_fail "the saver ended by itself"
 
-e2e_expect_below "mirror difference" 0.05 "$(e2e_mirror_difference "$E2E_WORK/saver.png" 640)"
-e2e_expect_below "spread in the upper left" "$(e2e_spread "$E2E_WORK/saver.png" 400x170+140+12)" 0.08
+# The screen is black, and so symmetric, until the first frame: screenshots until one is not,
+# and every one of them keeps the top of the upper left to the background.
+shot=$E2E_WORK/saver.png
+deadline=$((SECONDS + 30))
+while :; do
+    e2e_screenshot "$shot"
+    kill -0 "$SCR_PID" || e2e_fail "the saver ended by itself"
+    spread=$(e2e_spread "$shot" 400x170+140+12)
+    awk -v s="$spread" 'BEGIN { exit !(s < 0.08) }' ||
+        e2e_fail "spread in the upper left: got $spread, expected below 0.08"
+    difference=$(e2e_mirror_difference "$shot" 640)
+    awk -v d="$difference" 'BEGIN { exit !(d > 0.05) }' && break
+    [ "$SECONDS" -lt "$deadline" ] ||
+        e2e_fail "mirror difference: got $difference, expected above 0.05"
+    sleep 0.2
+done
+e2e_log "ok: spread in the upper left ($spread < 0.08)"
+e2e_log "ok: mirror difference ($difference > 0.05)"
