@@ -6,19 +6,10 @@
 # binary links, as dpkg-shlibdeps finds them. tools/package.sh and the package test use it.
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "$1" && pwd)
-mkdir -p "$2"
-out=$(cd "$2" && pwd)
-umask 022
-
-version=$(sed -n 's/^#define VORLANE_VERSION "\(.*\)"$/\1/p' "$build/generated/vorlane_version.h")
-[ -n "$version" ] || { echo "make-deb: no version in $build/generated" >&2; exit 1; }
+source "$(dirname "$0")/package-common.sh"
+package_setup make-deb "$1" "$2"
 arch=$(dpkg --print-architecture)
 maintainer="Talvo <talvo@vorlane.invalid>"
-# Reproducible dates and member times: those of the last commit, when there is one.
-: "${SOURCE_DATE_EPOCH:=$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)}"
-export SOURCE_DATE_EPOCH
 
 work=$(mktemp -d "$out/.make-deb.XXXXXX")
 trap 'rm -rf "$work"' EXIT

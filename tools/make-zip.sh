@@ -6,15 +6,8 @@
 # Windows' line endings. tools/package.sh and the zip test use it.
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "$1" && pwd)
-mkdir -p "$2"
-out=$(cd "$2" && pwd)
-umask 022
-
-version=$(sed -n 's/^#define VORLANE_VERSION "\(.*\)"$/\1/p' "$build/generated/vorlane_version.h")
-[ -n "$version" ] || { echo "make-zip: no version in $build/generated" >&2; exit 1; }
-: "${SOURCE_DATE_EPOCH:=$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)}"
+source "$(dirname "$0")/package-common.sh"
+package_setup make-zip "$1" "$2"
 
 stage=$(mktemp -d "$out/.make-zip.XXXXXX")
 trap 'rm -rf "$stage"' EXIT

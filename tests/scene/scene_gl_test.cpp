@@ -305,8 +305,8 @@ TEST(WholeFrame, FramesAfterTheFirstNeverReadTheDepthBuffer) {
     std::vector<std::vector<unsigned char>> frames[2];
     for (int run = 0; run < 2; ++run) {
         const bool poisoned = run == 1;
-        calmState = 99u;
-        platform::setRandomSource(calmRandom);
+        // The same pseudo-random run for both, kept at or above 0.1: no mirror change.
+        scripted_random::Scope calm({}, scripted_random::After::pseudoRandomRun, 99u, 3277);
         installFakeClock(1000);
         clockState = ClockState{};
         mirrorTransition = MirrorTransition{};
@@ -325,7 +325,6 @@ TEST(WholeFrame, FramesAfterTheFirstNeverReadTheDepthBuffer) {
         }
         renderer.tearDown();
         removeFakeClock();
-        platform::setRandomSource(nullptr);
     }
 
     // The first frame's background is drawn while depth testing is still on: the renderer's

@@ -260,31 +260,13 @@ TEST_F(SaverProgram, EndsCleanlyWhenItsWindowIsDestroyedFromOutside) {
 
 TEST_F(SaverProgram, InItsOwnWindowFollowsResizesAndEndsOnSigint) {
     // Its own window is the new one with its class under the root.
-    const auto saverWindows = []() {
-        std::vector<Window> found;
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
-        for (unsigned int i = 0; i < count; ++i) {
-            XClassHint hint;
-            if (XGetClassHint(display_, children[i], &hint) != 0) {
-                if (std::strcmp(hint.res_name, "vorlane") == 0) found.push_back(children[i]);
-                XFree(hint.res_name);
-                XFree(hint.res_class);
-            }
-        }
-        if (children != nullptr) XFree(children);
-        return found;
-    };
-    const std::vector<Window> before = saverWindows();
+    const std::vector<Window> before = saverWindows(display_);
     SaverProcess saver;
     ASSERT_TRUE(saver.start({"-window", "-fps"}));
     Window own = 0;
     const double deadline = secondsNow() + 20.0;
     while (own == 0 && secondsNow() < deadline && saver.running()) {
-        for (Window window : saverWindows()) {
+        for (Window window : saverWindows(display_)) {
             if (std::find(before.begin(), before.end(), window) == before.end()) own = window;
         }
         if (own == 0) pause(0.05);
