@@ -59,8 +59,9 @@ mkdir -p "$home"
 printf 'grabDesktopImages:\tFalse\nchooseRandomImages:\tFalse\n' >"$home/.xscreensaver"
 
 source "$root/tools/virtual-display.sh"
-start_virtual_display "$work" 1920x1080x24
-server=${pids[-1]}
+start_virtual_display "$work" 1920x1080
+pids+=("$VIRTUAL_DISPLAY_PID")
+server=$VIRTUAL_DISPLAY_PID
 
 ticks=$(getconf CLK_TCK)
 cpu_ticks() {  # utime + stime of a process, all its threads, in clock ticks

@@ -6,8 +6,12 @@ vorlane_test(dismissal_rules_test dismissal_rules_test.cpp)
 if(WIN32)
     # The resources as the built .scr carries them. Wine maps the Unix root to drive Z:.
     vorlane_test(saver_resources_test saver_resources_test.cpp)
+    # The version it must carry is the project's own, handed over here rather than through the
+    # generated header, so that a fault in the header shows.
     target_compile_definitions(saver_resources_test PRIVATE
-        VORLANE_SCR_PATH="Z:$<TARGET_FILE:vorlane>")
+        VORLANE_SCR_PATH="Z:$<TARGET_FILE:vorlane>"
+        VORLANE_EXPECTED_VERSION="${PROJECT_VERSION}")
+    target_link_libraries(saver_resources_test PRIVATE version)
     add_dependencies(saver_resources_test vorlane)
 
     # Stand-ins for the system's password libraries, each built under the system's own file

@@ -105,6 +105,7 @@ installed_name=$(python3 -c 'import sys, xml.etree.ElementTree as e; print(e.par
 if [ -x "$saver" ]; then
     source "$source_dir/tools/virtual-display.sh"
     start_virtual_display "$work"
+    pids+=("$VIRTUAL_DISPLAY_PID")
     "$saver" -root >"$work/saver.out" 2>"$work/saver.err" </dev/null &
     saver_pid=$!
     pids+=("$saver_pid")
