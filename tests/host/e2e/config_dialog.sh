@@ -20,7 +20,7 @@ expect_box() {  # STATE WHAT
 }
 toggle() {
     local before
-    before=$(dm_probe check "$title" "$box")
+    before=$(dm_probe check "$title" "$box") || e2e_fail "no box to read before the click"
     click_control "$box"
     expect_box $((1 - before)) "the box after a click"
 }

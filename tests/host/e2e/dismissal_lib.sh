@@ -12,7 +12,14 @@ DM_SCREEN_SAVERS='HKCU\Software\Microsoft\Windows\CurrentVersion\Screen Savers'
 DM_OWN_KEY='HKCU\Software\Talvo\Corrow Saver'
 DM_SYSTEM32=$WINEPREFIX/drive_c/windows/system32
 
-dm_probe() { e2e_wine "$VORLANE_DISMISSAL_TOOLS/dismissal_probe.exe" "$@"; }
+# A probe that fails says so, with its status: a caller that only takes its output would
+# otherwise end the test without a word.
+dm_probe() {
+    local status=0
+    e2e_wine "$VORLANE_DISMISSAL_TOOLS/dismissal_probe.exe" "$@" || status=$?
+    [ "$status" -eq 0 ] || e2e_log "dismissal_probe $* failed with status $status"
+    return "$status"
+}
 
 dm_set_dword() {  # KEY NAME VALUE
     e2e_reg add "$1" /v "$2" /t REG_DWORD /d "$3" /f
