@@ -142,7 +142,12 @@ e2e_begin() {  # NAME [WIDTHxHEIGHT]
     e2e_log "prefix $WINEPREFIX on display $DISPLAY ($E2E_SCREEN)"
 }
 
-e2e_wine() { "$E2E_WINE" "$@" </dev/null 2>>"$E2E_WORK/wine.log" | tr -d '\r'; }
+# Wine's own errors about a program that would not start go to wine.log, which a failed test
+# shows; the saver itself stays as quiet as WINEDEBUG says.
+e2e_wine() {
+    WINEDEBUG=-all,err+process,err+module,err+x11drv,err+win,err+winediag "$E2E_WINE" "$@" \
+        </dev/null 2>>"$E2E_WORK/wine.log" | tr -d '\r'
+}
 
 e2e_helper() {
     local name=$1
