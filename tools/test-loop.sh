@@ -102,6 +102,9 @@ for run in $(seq "$runs"); do
         mkdir -p "$out/test-loop"
         cp "$run_dir/windows.log" "$out/test-loop/windows-run$run.log"
         cp "$run_dir/native.log" "$out/test-loop/native-run$run.log"
+        # And the end-to-end tests' work directories (logs, screenshots), without the prefixes.
+        tar -C "$out/windows/tests/host" --exclude='e2e/*/prefix' -czf \
+            "$out/test-loop/e2e-run$run.tar.gz" e2e 2>/dev/null || true
     fi
     line=$(printf 'run %2d (%s): %s, %3d s, Windows tests summed %4d s' "$run" "$kind" \
         "$([ "$status" -eq 0 ] && echo passed || echo FAILED)" "$seconds" "$windows_sum")

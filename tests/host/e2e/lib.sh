@@ -4,7 +4,8 @@
 #   - a work directory $E2E_WORK (logs, screenshots) under $VORLANE_E2E_DIR,
 #   - a Wine prefix of its own ($WINEPREFIX, hard links into the cached template; see
 #     tools/wine-prefix.sh for what a test may and may not write there), served by one
-#     wineserver that stays up from the first program to the end of the test,
+#     wineserver that stays up from the first program to the end of the test, with a desktop
+#     that stays up as long (desktop_keeper),
 #   - an Xvfb display of its own ($DISPLAY), so that tests running side by side under
 #     `ctest -j` never see each other's windows in their screenshots.
 # Everything the test starts through these helpers is stopped by process id when the script
@@ -97,6 +98,12 @@ e2e_end() {
     if [ "$E2E_FAILED" -eq 0 ]; then
         e2e_log "passed in $((SECONDS - E2E_STARTED)) s"
     else
+        # A command that failed under set -e leaves no message of its own: say where.
+        [ -z "${E2E_LAST_COMMAND:-}" ] || e2e_log "last command: $E2E_LAST_COMMAND (status $status)"
+        if [ -s "${E2E_WORK:-}/wine.log" ]; then
+            e2e_log "the end of wine.log:"
+            tail -n 15 "$E2E_WORK/wine.log" >&2
+        fi
         e2e_log "failed; logs and screenshots in ${E2E_WORK:-(none)}"
         [ "$status" -eq 0 ] && status=1
     fi
@@ -110,6 +117,8 @@ e2e_begin() {  # NAME [WIDTHxHEIGHT]
     rm -rf "$E2E_WORK"
     mkdir -p "$E2E_WORK"
     trap e2e_end EXIT
+    set -E
+    trap 'E2E_LAST_COMMAND="$BASH_COMMAND (${BASH_SOURCE[0]##*/} line $LINENO)"' ERR
 
     local display_started=0
     start_virtual_display "$E2E_WORK" "$E2E_SCREEN" && display_started=1
@@ -121,13 +130,24 @@ e2e_begin() {  # NAME [WIDTHxHEIGHT]
     E2E_OWN_PREFIX=$WINEPREFIX
     "$VORLANE_ROOT/tools/wine-prefix.sh" "$WINEPREFIX" || e2e_fail "no prefix"
     wine_server_start </dev/null >"$E2E_WORK/wineserver.log" 2>&1 || e2e_fail "no wineserver"
+    # The server stays up, and so must the desktop: Wine closes it a second after its last user
+    # has gone, and a program that starts meanwhile can fail.
+    "$E2E_WINE" "$VORLANE_HELPERS/desktop_keeper.exe" </dev/null >"$E2E_WORK/keeper.out" \
+        2>>"$E2E_WORK/wine.log" &
+    E2E_PIDS+=($!)
+    e2e_wait_until 60 "the desktop keeper" grep -q ready "$E2E_WORK/keeper.out"
     # Wine's background services start with the first program; started here, detached, they
     # cannot hold a test program's output open.
     "$E2E_WINE" wineboot >"$E2E_WORK/wineboot.log" 2>&1 </dev/null
     e2e_log "prefix $WINEPREFIX on display $DISPLAY ($E2E_SCREEN)"
 }
 
-e2e_wine() { "$E2E_WINE" "$@" </dev/null 2>>"$E2E_WORK/wine.log" | tr -d '\r'; }
+# Wine's own errors about a program that would not start go to wine.log, which a failed test
+# shows; the saver itself stays as quiet as WINEDEBUG says.
+e2e_wine() {
+    WINEDEBUG=-all,err+process,err+module,err+x11drv,err+win,err+winediag "$E2E_WINE" "$@" \
+        </dev/null 2>>"$E2E_WORK/wine.log" | tr -d '\r'
+}
 
 e2e_helper() {
     local name=$1
@@ -135,7 +155,7 @@ e2e_helper() {
     e2e_wine "$VORLANE_HELPERS/$name.exe" "$@"
 }
 
-e2e_reg() { e2e_wine reg "$@" >/dev/null; }
+e2e_reg() { e2e_wine reg "$@" >>"$E2E_WORK/reg.log"; }
 
 e2e_start_scr() {
     "$E2E_WINE" "$VORLANE_SCR" "$@" </dev/null >>"$E2E_WORK/scr.log" 2>&1 &
