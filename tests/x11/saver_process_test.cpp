@@ -222,12 +222,14 @@ TEST_F(SaverProgram, WithoutMirrorsShowsTheSingleWedgeOutlinedInRed) {
     ASSERT_TRUE(waitForPicture(window, &shot)) << saver.errors();
 
     // The outline is drawn first and the cards over it, unclipped; they drift and change size,
-    // and in a segment of large uniform cards they can hide all of it for half a minute, so
-    // shots over up to forty seconds look for enough of it.
+    // and the picture is the saver's own random one: a segment of large uniform cards can hide
+    // all of it for half a minute, and two or three such segments in a row (seen once in some
+    // fifty runs) for over forty seconds. Shots over up to two minutes look for enough of it;
+    // the look ends as soon as it is found, mostly within a second.
     std::vector<bool> red(shot.pixels.size(), false);
     int redPixels = 0;
     double mismatch = 1.0;
-    const double deadline = secondsNow() + 40.0;
+    const double deadline = secondsNow() + 120.0;
     while (secondsNow() < deadline && redPixels < 10) {
         pause(0.3);
         shot = grab(window);
