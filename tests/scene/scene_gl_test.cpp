@@ -163,6 +163,15 @@ namespace {
 
 std::int64_t& fakeCounter = fakeClockCount;
 
+// A renderer made next starts its clock afresh on the hand-moved counter, at 5000 of 1000 a
+// second, with no mirror change running.
+void startFromCleanClock() {
+    installFakeClock(1000);
+    clockState = ClockState{};
+    mirrorTransition = MirrorTransition{};
+    fakeCounter = 5000;
+}
+
 // Pixels of the square RGBA picture whose mirror image across the vertical centre line differs
 // by more than a few levels.
 double asymmetricShare(const std::vector<unsigned char>& pixels, int side) {
@@ -180,10 +189,7 @@ TEST(WholeFrame, RealSceneThroughTheRendererIsMirrorSymmetric) {
         ASSERT_TRUE(context.create(side, side));
         // A pseudo-random run kept at or above 0.1, so no segment asks for other mirrors.
         scripted_random::Scope calm({}, scripted_random::After::pseudoRandomRun, 99u, 3277);
-        installFakeClock(1000);
-        clockState = ClockState{};
-        mirrorTransition = MirrorTransition{};
-        fakeCounter = 5000;
+        startFromCleanClock();
 
         Renderer renderer(createScene);
         renderer.setUp(side, side);
@@ -307,10 +313,7 @@ TEST(WholeFrame, FramesAfterTheFirstNeverReadTheDepthBuffer) {
         const bool poisoned = run == 1;
         // The same pseudo-random run for both, kept at or above 0.1: no mirror change.
         scripted_random::Scope calm({}, scripted_random::After::pseudoRandomRun, 99u, 3277);
-        installFakeClock(1000);
-        clockState = ClockState{};
-        mirrorTransition = MirrorTransition{};
-        fakeCounter = 5000;
+        startFromCleanClock();
 
         Renderer renderer(createScene);
         renderer.setUp(width, height);

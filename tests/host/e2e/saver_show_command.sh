@@ -26,12 +26,7 @@ e2e_log "started vorlane.scr /s with show command $show (launch pid $SCR_PID)"
 
 probe=$(e2e_helper window_probe OpenGL SaverWindow 0 20000) || e2e_fail "no saver window"
 # The window is shown with the start-up command just before the first frame, so a picture on
-# screen means the show is done; wait for one (not a flat colour) before anything is judged.
-for _ in $(seq 100); do
-    e2e_screenshot "$E2E_WORK/saver.png"
-    awk -v s="$(e2e_spread "$E2E_WORK/saver.png")" 'BEGIN { exit !(s >= 0.05) }' && break
-    sleep 0.2
-done
+# screen means the show is done: the kaleidoscope is waited for before anything else is judged.
 e2e_expect_kaleidoscope "$E2E_WORK/saver.png"
 probe=$(e2e_helper window_probe OpenGL SaverWindow 0 0) || e2e_fail "the saver window went"
 e2e_log "$probe"
