@@ -21,6 +21,7 @@
 #   e2e_wait_exit PID SECONDS     wait for a started process; its exit status in $E2E_EXIT,
 #                                 fails on timeout
 #   e2e_field LINE KEY            the value of KEY=value in a helper's output line
+#   e2e_expect_window_area LINE X Y W H   the probed window stands at X, Y and is W by H
 #   e2e_screenshot FILE           the whole display as an image
 #   e2e_kill PID                  stop a started process
 #   e2e_reg ARGS...               Wine's reg.exe on the test prefix (e.g. add KEY /v ... /f)
@@ -212,6 +213,14 @@ e2e_field() {  # LINE KEY
         fi
     done
     e2e_fail "no $2 in '$1'"
+}
+
+# The window a window_probe line describes stands at X, Y and is WIDTH by HEIGHT.
+e2e_expect_window_area() {  # PROBE_LINE X Y WIDTH HEIGHT
+    e2e_expect "x" "$(e2e_field "$1" x)" -eq "$2"
+    e2e_expect "y" "$(e2e_field "$1" y)" -eq "$3"
+    e2e_expect "width" "$(e2e_field "$1" width)" -eq "$4"
+    e2e_expect "height" "$(e2e_field "$1" height)" -eq "$5"
 }
 
 e2e_screenshot() { import -window root "$1"; }

@@ -31,10 +31,7 @@ e2e_start_scr /p "$parent"
 probe=$(e2e_helper window_probe OpenGL SaverWindow "$parent" 15000) ||
     e2e_fail "no child saver window: $probe"
 e2e_log "$probe"
-e2e_expect "x" "$(e2e_field "$probe" x)" -eq 0
-e2e_expect "y" "$(e2e_field "$probe" y)" -eq 0
-e2e_expect "width" "$(e2e_field "$probe" width)" -eq 352
-e2e_expect "height" "$(e2e_field "$probe" height)" -eq 264
+e2e_expect_window_area "$probe" 0 0 352 264
 e2e_expect "parent" "$(e2e_field "$probe" parent)" -eq "$parent"
 style=$(e2e_field "$probe" style)
 e2e_expect "WS_CHILD and WS_VISIBLE" "$((style & 0xD0000000))" -eq $((0x50000000))

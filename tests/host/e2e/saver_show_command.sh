@@ -30,10 +30,7 @@ probe=$(e2e_helper window_probe OpenGL SaverWindow 0 20000) || e2e_fail "no save
 e2e_expect_kaleidoscope "$E2E_WORK/saver.png"
 probe=$(e2e_helper window_probe OpenGL SaverWindow 0 0) || e2e_fail "the saver window went"
 e2e_log "$probe"
-e2e_expect "x" "$(e2e_field "$probe" x)" -eq 0
-e2e_expect "y" "$(e2e_field "$probe" y)" -eq 0
-e2e_expect "width" "$(e2e_field "$probe" width)" -eq 1280
-e2e_expect "height" "$(e2e_field "$probe" height)" -eq 1024
+e2e_expect_window_area "$probe" 0 0 1280 1024
 e2e_expect "visible" "$(e2e_field "$probe" visible)" -eq 1
 style=$(e2e_field "$probe" style)
 e2e_expect "not WS_MINIMIZE" "$((style & 0x20000000))" -eq 0

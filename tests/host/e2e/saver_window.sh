@@ -7,10 +7,7 @@ e2e_begin saver_window 1152x864
 e2e_start_scr /s
 probe=$(e2e_helper window_probe OpenGL SaverWindow 0 15000) || e2e_fail "no saver window: $probe"
 e2e_log "$probe"
-e2e_expect "x" "$(e2e_field "$probe" x)" -eq 0
-e2e_expect "y" "$(e2e_field "$probe" y)" -eq 0
-e2e_expect "width" "$(e2e_field "$probe" width)" -eq 1152
-e2e_expect "height" "$(e2e_field "$probe" height)" -eq 864
+e2e_expect_window_area "$probe" 0 0 1152 864
 e2e_expect "parent" "$(e2e_field "$probe" parent)" -eq 0
 style=$(e2e_field "$probe" style)
 e2e_expect "WS_POPUP and WS_VISIBLE" "$((style & 0x90000000))" -eq $((0x90000000))
