@@ -2,7 +2,7 @@
 
 #include <X11/Xlib.h>
 
-#include "host/x11/frame_rate.h"
+#include "host/linux/frame_rate.h"
 #include "renderer/gl.h"
 
 // The on-screen frame rate and load, as xscreensaver's hacks show them with -fps: drawn with

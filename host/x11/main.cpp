@@ -4,11 +4,11 @@
 #include <memory>
 
 #include "host/x11/fps_overlay.h"
-#include "host/x11/frame_schedule.h"
+#include "host/linux/frame_schedule.h"
 #include "host/x11/glx_context.h"
-#include "host/x11/monotonic_clock.h"
+#include "host/linux/monotonic_clock.h"
 #include "host/x11/options.h"
-#include "host/x11/stop_request.h"
+#include "host/linux/stop_request.h"
 #include "host/x11/x11_window.h"
 #include "renderer/renderer.h"
 #include "scene/cereal_scene.h"

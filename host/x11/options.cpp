@@ -1,15 +1,12 @@
 #include "host/x11/options.h"
 
-#include <cstring>
-
+#include "host/linux/option_text.h"
 #include "vorlane_version.h"
 
 namespace {
 
 // X resource ids fit in 29 bits; anything wider names no window.
 constexpr unsigned long kLargestWindowId = 0x1fffffffUL;
-// Longer than any saver would want between frames, and far from overflowing the schedule.
-constexpr long kLongestDelay = 3600L * 1000L * 1000L;
 
 int digitValue(char c, unsigned long base) {
     int value = -1;
@@ -17,13 +14,6 @@ int digitValue(char c, unsigned long base) {
     if (base == 16 && c >= 'a' && c <= 'f') value = c - 'a' + 10;
     if (base == 16 && c >= 'A' && c <= 'F') value = c - 'A' + 10;
     return value;
-}
-
-// Accepts "-name" and "--name" alike.
-bool isOption(const char* argument, const char* name) {
-    if (argument[0] != '-') return false;
-    const char* rest = argument[1] == '-' ? argument + 2 : argument + 1;
-    return std::strcmp(rest, name) == 0;
 }
 
 OptionsResult bad(OptionsVerdict verdict, const char* problem, const char* culprit) {
@@ -53,19 +43,6 @@ bool parseWindowId(const char* text, unsigned long* id) {
     }
     if (value == 0) return false;
     *id = value;
-    return true;
-}
-
-bool parseDelay(const char* text, long* microseconds) {
-    if (*text == '\0') return false;
-    long value = 0;
-    for (const char* c = text; *c != '\0'; ++c) {
-        const int digit = digitValue(*c, 10);
-        if (digit < 0) return false;
-        value = value * 10 + digit;
-        if (value > kLongestDelay) return false;
-    }
-    *microseconds = value;
     return true;
 }
 

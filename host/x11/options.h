@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/linux/option_text.h"
+
 // The saver's command line, in xscreensaver's conventions for its hacks: options start with
 // one dash or two, and the window to draw in may also come from XSCREENSAVER_WINDOW.
 enum class DrawTarget {
@@ -38,9 +40,6 @@ OptionsResult parseOptions(int argc, const char* const* argv, const char* window
 
 // A window id as xscreensaver writes one: decimal, or hexadecimal after 0x. Zero is no window.
 bool parseWindowId(const char* text, unsigned long* id);
-
-// A delay as -delay takes it: a non-negative decimal integer of microseconds, an hour at most.
-bool parseDelay(const char* text, long* microseconds);
 
 // The usage message: the program and its version, then one option a line.
 const char* usageText();

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/x11/frame_rate.h"
-#include "host/x11/frame_schedule.h"
+#include "host/linux/frame_rate.h"
+#include "host/linux/frame_schedule.h"
 #include "host/x11/monitor_choice.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "host/x11/frame_schedule.h"
+#include "host/linux/frame_schedule.h"
 
 std::int64_t nextFrameDue(std::int64_t previousDue, std::int64_t now, std::int64_t delay) {
     const std::int64_t due = previousDue + delay;

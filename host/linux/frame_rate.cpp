@@ -1,4 +1,4 @@
-#include "host/x11/frame_rate.h"
+#include "host/linux/frame_rate.h"
 
 bool countSwappedFrame(FrameRateCounter& counter, double frameStart, double swapTime,
                        double sampleSeconds, FrameRateFigures* figures) {

@@ -1,4 +1,4 @@
-#include "host/x11/stop_request.h"
+#include "host/linux/stop_request.h"
 
 #include <fcntl.h>
 #include <unistd.h>

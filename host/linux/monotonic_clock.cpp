@@ -1,4 +1,4 @@
-#include "host/x11/monotonic_clock.h"
+#include "host/linux/monotonic_clock.h"
 
 #include <ctime>
 
