@@ -17,6 +17,7 @@ packages=(
   wine64 xvfb xserver-xephyr xauth xdotool x11-utils x11-xserver-utils imagemagick
   python3 python3-pil fonts-dejavu-core libjpeg-turbo-progs valgrind hyperfine clang-format
   man-db groff-base lintian zip
+  libwayland-dev wayland-protocols libegl-dev sway weston grim wtype
 )
 
 missing=()
@@ -69,4 +70,18 @@ if [ ! -f "$jpeg_prefix/.done" ]; then
   touch "$jpeg_prefix/.done"
   rm -rf "$work"
 fi
-echo "setup: ready (libjpeg-turbo for mingw-w64 in $jpeg_prefix)"
+# wayland-protocols does not carry wlroots' own protocols: the Wayland saver's layer surfaces
+# and the virtual pointer its tests point with. wlroots' source package does; the build
+# generates their code from the copies in the cache.
+wlr_protocols=$VORLANE_WLR_PROTOCOLS
+if [ ! -f "$wlr_protocols/.done" ]; then
+  work=$VORLANE_CACHE/wlroots-src
+  rm -rf "$work" && mkdir -p "$work" "$wlr_protocols"
+  (cd "$work" && apt-get source -q --download-only wlroots >/dev/null && dpkg-source -x --no-check ./*.dsc src >/dev/null)
+  for name in wlr-layer-shell-unstable-v1 wlr-virtual-pointer-unstable-v1; do
+    cp "$work/src/protocol/$name.xml" "$wlr_protocols/"
+  done
+  touch "$wlr_protocols/.done"
+  rm -rf "$work"
+fi
+echo "setup: ready (libjpeg-turbo for mingw-w64 in $jpeg_prefix, wlroots protocols in $wlr_protocols)"
