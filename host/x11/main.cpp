@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "host/x11/fps_overlay.h"
+#include "host/linux/fps_overlay.h"
 #include "host/linux/frame_schedule.h"
 #include "host/x11/glx_context.h"
 #include "host/linux/monotonic_clock.h"
@@ -54,7 +54,6 @@ bool runFrameLoop(SaverWindow& window, const GlxContext& context, Renderer& rend
         if (options.showFps) countFpsFrame(overlay, toSeconds(frameStart), toSeconds(swapped));
         due = nextFrameDue(due, swapped, options.delayMicroseconds);
     }
-    releaseFpsOverlay(overlay);
     return gone;
 }
 
