@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "tests/support/mirror_symmetry.h"
-#include "tests/x11/saver_process.h"
+#include "tests/support/saver_process.h"
+#include "tests/x11/saver_windows.h"
 
 namespace {
 

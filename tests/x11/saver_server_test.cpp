@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/x11/saver_process.h"
+#include "tests/support/saver_process.h"
+#include "tests/x11/saver_windows.h"
 
 namespace {
 
