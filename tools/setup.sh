@@ -71,18 +71,21 @@ if [ ! -f "$jpeg_prefix/.done" ]; then
   touch "$jpeg_prefix/.done"
   rm -rf "$work"
 fi
-# wayland-protocols does not carry wlroots' own protocols: the Wayland saver's layer surfaces
-# and the virtual pointer its tests point with. wlroots' source package does; the build
-# generates their code from the copies in the cache.
+# wayland-protocols does not carry wlroots' own protocols: the Wayland saver's layer surfaces,
+# and the virtual pointer and keyboard its tests give the compositor's seat. wlroots' source
+# package does; the build generates their code from the copies in the cache.
 wlr_protocols=$VORLANE_WLR_PROTOCOLS
-if [ ! -f "$wlr_protocols/.done" ]; then
+wlr_names=(wlr-layer-shell-unstable-v1 wlr-virtual-pointer-unstable-v1 virtual-keyboard-unstable-v1)
+wlr_missing=0
+for name in "${wlr_names[@]}"; do [ -f "$wlr_protocols/$name.xml" ] || wlr_missing=1; done
+if [ $wlr_missing -eq 1 ]; then
   work=$VORLANE_CACHE/wlroots-src
   rm -rf "$work" && mkdir -p "$work" "$wlr_protocols"
   (cd "$work" && apt-get source -q --download-only wlroots >/dev/null && dpkg-source -x --no-check ./*.dsc src >/dev/null)
-  for name in wlr-layer-shell-unstable-v1 wlr-virtual-pointer-unstable-v1; do
-    cp "$work/src/protocol/$name.xml" "$wlr_protocols/"
+  for name in "${wlr_names[@]}"; do
+    cp "$work/src/protocol/$name.xml" "$wlr_protocols/$name.xml.tmp"
+    mv "$wlr_protocols/$name.xml.tmp" "$wlr_protocols/$name.xml"
   done
-  touch "$wlr_protocols/.done"
   rm -rf "$work"
 fi
 echo "setup: ready (libjpeg-turbo for mingw-w64 in $jpeg_prefix, wlroots protocols in $wlr_protocols)"
