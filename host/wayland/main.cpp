@@ -133,8 +133,10 @@ bool compositorGone(wl_display* display) {
 // Waits for the compositor's events, the stop request or the timeout (milliseconds, -1 for
 // none), and dispatches what came; false once the connection is lost.
 bool waitAndDispatch(wl_display* display, int timeoutMilliseconds) {
-    while (wl_display_prepare_read(display) != 0) {
-        if (wl_display_dispatch_pending(display) < 0) return false;
+    // Events that EGL's own round trips read are queued already: handle them before waiting,
+    // since they may be the very configure or frame callback that the loop waits for.
+    if (wl_display_prepare_read(display) != 0) {
+        return wl_display_dispatch_pending(display) >= 0 && !compositorGone(display);
     }
     // A full socket is flushed as soon as the compositor reads; the poll waits for that too.
     const bool unsent = wl_display_flush(display) < 0 && errno == EAGAIN;
