@@ -217,6 +217,17 @@ void disconnectTestClient(TestClient& client) {
     if (client.surface != nullptr) wl_surface_destroy(client.surface);
     if (client.virtualKeyboard != nullptr) zwp_virtual_keyboard_v1_destroy(client.virtualKeyboard);
     if (client.virtualPointer != nullptr) zwlr_virtual_pointer_v1_destroy(client.virtualPointer);
+    if (client.keyboardManager != nullptr) {
+        zwp_virtual_keyboard_manager_v1_destroy(client.keyboardManager);
+    }
+    if (client.pointerManager != nullptr) {
+        zwlr_virtual_pointer_manager_v1_destroy(client.pointerManager);
+    }
+    if (client.wmBase != nullptr) xdg_wm_base_destroy(client.wmBase);
+    if (client.seat != nullptr) wl_seat_release(client.seat);
+    if (client.shm != nullptr) wl_shm_destroy(client.shm);
+    if (client.compositor != nullptr) wl_compositor_destroy(client.compositor);
+    if (client.registry != nullptr) wl_registry_destroy(client.registry);
     wl_display_disconnect(client.display);
     client = TestClient();
 }
