@@ -1,7 +1,8 @@
 #include "host/wayland/dismissal_input.h"
 
-#include <linux/input-event-codes.h>
+#include <sys/mman.h>
 #include <unistd.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include "host/wayland/wayland_session.h"
 #include "host/win32_portable/dismissal_rules.h"
@@ -67,24 +68,64 @@ const wl_pointer_listener kPointerListener = {
     pointerEnter, pointerLeave,      pointerMotion,   pointerButton,       pointerAxis,
     pointerFrame, pointerAxisSource, pointerAxisStop, pointerAxisDiscrete, pointerAxisValue120};
 
-void keyboardKeymap(void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std::uint32_t) {
-    // The keys' meaning does not matter, only that one was pressed.
+void releaseKeymap(DismissalInput& input) {
+    if (input.keyState != nullptr) {
+        xkb_state_unref(input.keyState);
+        input.keyState = nullptr;
+    }
+    if (input.keymap != nullptr) {
+        xkb_keymap_unref(input.keymap);
+        input.keymap = nullptr;
+    }
+}
+
+void keyboardKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd,
+                    std::uint32_t size) {
+    DismissalInput& input = inputOf(data);
+    // Over the saver any key ends it, whatever it means.
+    if (input.anyInputEnds || format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) {
+        close(fd);
+        return;
+    }
+    void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     close(fd);
+    if (text == MAP_FAILED) return;
+    if (input.keyContext == nullptr) input.keyContext = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    releaseKeymap(input);
+    if (input.keyContext != nullptr) {
+        input.keymap = xkb_keymap_new_from_buffer(
+            input.keyContext, static_cast<const char*>(text), size > 0 ? size - 1 : 0,
+            XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    }
+    if (input.keymap != nullptr) input.keyState = xkb_state_new(input.keymap);
+    munmap(text, size);
 }
 
 void keyboardEnter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
 void keyboardLeave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
 
+// Escape or q, as in the X11 saver's window.
+bool isClosingKey(const DismissalInput& input, std::uint32_t key) {
+    if (input.keyState == nullptr) return false;
+    // Wayland's key codes are the kernel's; XKB's are 8 more.
+    const xkb_keysym_t symbol = xkb_state_key_get_one_sym(input.keyState, key + 8);
+    return symbol == XKB_KEY_Escape || symbol == XKB_KEY_q || symbol == XKB_KEY_Q;
+}
+
 void keyboardKey(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
                  std::uint32_t state) {
     DismissalInput& input = inputOf(data);
     if (state != WL_KEYBOARD_KEY_STATE_PRESSED) return;
-    // Key codes are the kernel's; in a window, Escape and the key that is q on most layouts.
-    if (input.anyInputEnds || key == KEY_ESC || key == KEY_Q) input.ended = true;
+    if (input.anyInputEnds || isClosingKey(input, key)) input.ended = true;
 }
 
-void keyboardModifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t,
-                       std::uint32_t, std::uint32_t) {}
+void keyboardModifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed,
+                       std::uint32_t latched, std::uint32_t locked, std::uint32_t group) {
+    DismissalInput& input = inputOf(data);
+    if (input.keyState != nullptr) {
+        xkb_state_update_mask(input.keyState, depressed, latched, locked, 0, 0, group);
+    }
+}
 void keyboardRepeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
 
 const wl_keyboard_listener kKeyboardListener = {keyboardKeymap,    keyboardEnter,
@@ -157,5 +198,10 @@ void releaseSeatDevices(DismissalInput& input) {
     if (input.touch != nullptr) {
         wl_touch_release(input.touch);
         input.touch = nullptr;
+    }
+    releaseKeymap(input);
+    if (input.keyContext != nullptr) {
+        xkb_context_unref(input.keyContext);
+        input.keyContext = nullptr;
     }
 }

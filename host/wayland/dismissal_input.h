@@ -5,6 +5,9 @@
 #include <cstdint>
 
 struct WaylandSession;
+struct xkb_context;
+struct xkb_keymap;
+struct xkb_state;
 
 // The seat's input as the saver judges it: a key, a button, a scroll or a touch ends it, and so
 // does the pointer once it has gone farther than the threshold from where it first came in.
@@ -24,11 +27,16 @@ struct DismissalInput {
     std::int32_t surfaceX = 0;
     std::int32_t surfaceY = 0;
     bool ended = false;
+    // In a window, which key was pressed: the keyboard's keymap says so, since a key code
+    // means a key only in the keymap that came with it.
+    xkb_context* keyContext = nullptr;
+    xkb_keymap* keymap = nullptr;
+    xkb_state* keyState = nullptr;
 };
 
 // Follows the seat's capabilities: takes its pointer, keyboard and touch as they come and
 // releases them as they go.
 void listenToSeat(wl_seat* seat, DismissalInput* input);
 
-// Releases whatever devices it holds, each only when it is there, and clears them.
+// Releases whatever devices and keymap it holds, each only when it is there, and clears them.
 void releaseSeatDevices(DismissalInput& input);

@@ -306,4 +306,45 @@ TEST_F(SwaySaver, WallpaperDrawsUnderAWindowLetsItsClicksThroughAndRestsWhileCov
     EXPECT_TRUE(endedBySignal(saver, SIGTERM, kExitSeconds));
 }
 
+TEST_F(SwaySaver, DiesByTheStopSignalAfterItsTeardownAlsoWhenTheCompositorDoesNotAnswer) {
+    struct Case {
+        int signal;
+        bool compositorFrozen;
+    };
+    for (const Case& c : {Case{SIGINT, false}, Case{SIGTERM, true}}) {
+        SCOPED_TRACE(c.signal);
+        startCompositor({{640, 480, 1}});
+        SaverProcess saver;
+        ASSERT_TRUE(startSaver(saver, {}));
+        Image shot;
+        ASSERT_TRUE(waitForCover("HEADLESS-1", 640, 480, &shot)) << saver.errors();
+        if (c.compositorFrozen) kill(compositor_.pid, SIGSTOP);
+        saver.signal(c.signal);
+        EXPECT_TRUE(endedBySignal(saver, c.signal, kExitSeconds));
+        if (c.compositorFrozen) kill(compositor_.pid, SIGCONT);
+        TearDown();
+    }
+}
+
+TEST_F(SwaySaver, InAWindowEndsOnEscapeButNotOnOtherKeysOrThePointer) {
+    startCompositor({{640, 480, 1}});
+    SaverProcess saver;
+    ASSERT_TRUE(startSaver(saver, {"--window"}));
+    // sway tiles the one window over the whole output.
+    Image shot;
+    ASSERT_TRUE(waitForCover("HEADLESS-1", 640, 480, &shot)) << saver.errors();
+    EXPECT_LT(bestMirrorMismatch("HEADLESS-1"), 0.01);
+    // wtype gives each key it types a key code of its own keymap, the first one the code that
+    // is Escape on a PC keyboard: only the keymap says which key it is.
+    ASSERT_EQ(runTool(compositor_, {"wtype", "x"}), 0);
+    ASSERT_TRUE(cursor("move 100 100"));
+    ASSERT_TRUE(cursor("press button1"));
+    ASSERT_TRUE(cursor("release button1"));
+    ASSERT_TRUE(keepsDrawing("HEADLESS-1"));
+    pause(1.0);
+    EXPECT_TRUE(saver.running()) << saver.errors();
+    ASSERT_EQ(runTool(compositor_, {"wtype", "-k", "Escape"}), 0);
+    expectCleanExit(saver);
+}
+
 }  // namespace
