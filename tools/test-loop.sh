@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the Windows suite (build/windows) and the native X11 tests (build/native) N times and
-# prints how often each test failed; a suite that is sound fails nothing in any run.
+# Runs the Windows suite (build/windows) and the native X11 and Wayland tests (build/native) N
+# times and prints how often each test failed; a suite that is sound fails nothing in any run.
 #   tools/test-loop.sh N [--cold | --cold=K]
 # --cold makes every run cold, --cold=K K of the N runs, spread over the loop: a Wine template
 # prefix made afresh (the libjpeg cross build is reused), an empty Mesa shader cache and no ctest
@@ -39,7 +39,7 @@ while read -r name; do
     failures[$name]=0
 done < <(
     (cd "$out/windows" && ctest -N | sed -n 's/^ *Test *#[0-9]*: //p')
-    (cd "$out/native" && ctest -N -R '^x11_' | sed -n 's/^ *Test *#[0-9]*: //p' | sed 's/^/native:/')
+    (cd "$out/native" && ctest -N -R '^(x11_|wayland)' | sed -n 's/^ *Test *#[0-9]*: //p' | sed 's/^/native:/')
 )
 
 # The K cold runs, evenly over the N: run i is cold when the count of cold runs so far grows.
@@ -81,7 +81,7 @@ for run in $(seq "$runs"); do
         status=0
         (cd "$out/windows" && ctest -j "$jobs" --timeout 600 --output-on-failure) \
             >"$run_dir/windows.log" 2>&1 || status=1
-        (cd "$out/native" && ctest -j "$jobs" --timeout 600 --output-on-failure -R '^x11_') \
+        (cd "$out/native" && ctest -j "$jobs" --timeout 600 --output-on-failure -R '^(x11_|wayland)') \
             >"$run_dir/native.log" 2>&1 || status=1
         seconds=$((SECONDS - started))
         windows_sum=$(awk '/Test +#[0-9]+:/ { for (i = 1; i <= NF; i++) if ($i == "sec") s += $(i - 1) }
