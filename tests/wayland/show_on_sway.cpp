@@ -1,15 +1,19 @@
 // Shows a Wayland saver on a headless sway of its own and keeps a screenshot of every output:
-//   show_on_sway DIR PROGRAM [ARGUMENT…]
-// starts sway with two outputs of different sizes, runs PROGRAM on it until each output shows a
-// drawn picture where sway's background showed, writes DIR/HEADLESS-N.ppm, stops PROGRAM with
-// SIGTERM and prints the screenshots' paths. Status 0 when every output was covered and the
-// program died by SIGTERM; 1 otherwise, with what went wrong. tools/run.sh --wayland and the
-// package test use it.
+//   show_on_sway [--outputs WxH[,WxH…]] [--hold PIDFILE] DIR PROGRAM [ARGUMENT…]
+// starts sway with the outputs (default 800x600,640x480), runs PROGRAM (a full path) on it until
+// each output shows a drawn picture where sway's background showed, writes DIR/HEADLESS-N.ppm,
+// stops PROGRAM with SIGTERM and prints the screenshots' paths. With --hold it first writes
+// "PROGRAM_PID SWAY_PID" into PIDFILE and keeps both running until it is itself sent SIGTERM
+// or SIGINT, for a measurement. Status 0 when every output was covered and the program died by
+// SIGTERM; 1 otherwise, with what went wrong. tools/run.sh --wayland, the package test and
+// tools/compare-peers.sh use it.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -44,9 +48,42 @@ pid_t startProgram(const Compositor& compositor, char** argv) {
     for (const auto& variable : compositorVariables(compositor)) {
         setenv(variable.first.c_str(), variable.second.c_str(), 1);
     }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     execv(argv[0], argv);
     std::perror(argv[0]);
     _exit(127);
+}
+
+// "800x600,640x480" as outputs; false when it is not that.
+bool parseOutputs(const char* text, std::vector<HeadlessOutput>* outputs) {
+    outputs->clear();
+    const char* at = text;
+    while (*at != '\0') {
+        char* end = nullptr;
+        HeadlessOutput output;
+        output.width = static_cast<int>(std::strtol(at, &end, 10));
+        if (end == at || *end != 'x') return false;
+        at = end + 1;
+        output.height = static_cast<int>(std::strtol(at, &end, 10));
+        if (end == at || output.width <= 0 || output.height <= 0) return false;
+        outputs->push_back(output);
+        at = *end == ',' ? end + 1 : end;
+        if (*end != ',' && *end != '\0') return false;
+    }
+    return !outputs->empty();
+}
+
+// Blocks SIGTERM and SIGINT before anything starts, so that a stop asked for at any moment
+// waits for sigwait instead of ending this program without its teardown.
+sigset_t blockStopSignals() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGINT);
+    sigprocmask(SIG_BLOCK, &stops, nullptr);
+    return stops;
 }
 
 int fail(Compositor& compositor, pid_t program, const std::string& problem) {
@@ -62,12 +99,27 @@ int fail(Compositor& compositor, pid_t program, const std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: show_on_sway DIR PROGRAM [ARGUMENT...]\n");
+    std::vector<HeadlessOutput> outputs = {{800, 600, 1}, {640, 480, 1}};
+    const char* pidFile = nullptr;
+    int first = 1;
+    while (first + 1 < argc && argv[first][0] == '-') {
+        if (std::strcmp(argv[first], "--outputs") == 0 && parseOutputs(argv[first + 1], &outputs)) {
+            first += 2;
+        } else if (std::strcmp(argv[first], "--hold") == 0) {
+            pidFile = argv[first + 1];
+            first += 2;
+        } else {
+            break;
+        }
+    }
+    if (argc - first < 2) {
+        std::fprintf(stderr,
+                     "usage: show_on_sway [--outputs WxH[,WxH...]] [--hold PIDFILE] DIR "
+                     "PROGRAM [ARGUMENT...]\n");
         return 2;
     }
-    const std::string directory = argv[1];
-    const std::vector<HeadlessOutput> outputs = {{800, 600, 1}, {640, 480, 1}};
+    const sigset_t stops = blockStopSignals();
+    const std::string directory = argv[first];
     Compositor compositor;
     std::string problem;
     if (!startSway(outputs, "", &compositor, &problem)) return fail(compositor, -1, problem);
@@ -81,7 +133,7 @@ int main(int argc, char** argv) {
         backgrounds.emplace_back(empty.at(0, 0), empty.at(0, 0) + 3);
     }
 
-    const pid_t program = startProgram(compositor, argv + 2);
+    const pid_t program = startProgram(compositor, argv + first + 1);
     for (size_t i = 0; i < outputs.size(); ++i) {
         const std::string name = "HEADLESS-" + std::to_string(i + 1);
         const double deadline = secondsNow() + kCoverSeconds;
@@ -103,6 +155,11 @@ int main(int argc, char** argv) {
         std::printf("%s\n", path.c_str());
     }
 
+    if (pidFile != nullptr) {
+        std::ofstream(pidFile) << program << " " << compositor.pid << "\n";
+        int stop = 0;
+        sigwait(&stops, &stop);
+    }
     kill(program, SIGTERM);
     int status = 0;
     waitpid(program, &status, 0);
