@@ -347,4 +347,17 @@ TEST_F(SwaySaver, InAWindowEndsOnEscapeButNotOnOtherKeysOrThePointer) {
     expectCleanExit(saver);
 }
 
+TEST_F(SwaySaver, WallpaperOnTheOutputThatOutputNamesLeavesTheOthersBare) {
+    startCompositor({{640, 480, 1}, {480, 360, 1}});
+    SaverProcess saver;
+    ASSERT_TRUE(startSaver(saver, {"-wallpaper", "-output", "HEADLESS-2"}));
+    Image shot;
+    ASSERT_TRUE(waitForCover("HEADLESS-2", 480, 360, &shot)) << saver.errors();
+    EXPECT_LT(bestMirrorMismatch("HEADLESS-2"), 0.01);
+    ASSERT_TRUE(screenshot(compositor_, "HEADLESS-1", &shot));
+    EXPECT_GT(shareOfColour(shot, background_), 0.9);
+    saver.signal(SIGTERM);
+    EXPECT_TRUE(endedBySignal(saver, SIGTERM, kExitSeconds));
+}
+
 }  // namespace
