@@ -7,6 +7,7 @@
 #include "host/linux/frame_schedule.h"
 #include "host/linux/monotonic_clock.h"
 #include "host/linux/stop_request.h"
+#include "host/x11/connection_loss.h"
 #include "host/x11/options.h"
 #include "host/x11/x11_gl.h"
 #include "host/x11/x11_window.h"
@@ -83,11 +84,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vorlane: %s\n", problem);
         return 1;
     }
+    endOnLostConnection();
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         std::fprintf(stderr, "vorlane: cannot open the display \"%s\"\n", XDisplayName(nullptr));
         return 1;
     }
+    watchConnection(display);
     installXErrorTrap();
 
     X11Gl gl;
