@@ -13,11 +13,13 @@ void fallBackToGlx(X11Gl& gl) {
     closeEglContext(gl.egl);
 }
 
-XVisualInfo* visualInfo(Display* display, VisualID id) {
+// The visual on the given screen: with several screens, the same id can name a visual on each.
+XVisualInfo* visualInfo(Display* display, int screen, VisualID id) {
     XVisualInfo wanted;
     wanted.visualid = id;
+    wanted.screen = screen;
     int count = 0;
-    XVisualInfo* found = XGetVisualInfo(display, VisualIDMask, &wanted, &count);
+    XVisualInfo* found = XGetVisualInfo(display, VisualIDMask | VisualScreenMask, &wanted, &count);
     if (found != nullptr && count < 1) {
         XFree(found);
         return nullptr;
@@ -47,7 +49,7 @@ XVisualInfo* chooseOwnWindowVisual(X11Gl& gl, int screen) {
     const char* problem = "";
     if (onEgl(gl) && chooseEglWindowConfig(gl.egl, 0, &problem)) {
         XVisualInfo* visual =
-            visualInfo(gl.display, static_cast<VisualID>(eglConfigVisual(gl.egl)));
+            visualInfo(gl.display, screen, static_cast<VisualID>(eglConfigVisual(gl.egl)));
         if (visual != nullptr) return visual;
     }
     fallBackToGlx(gl);

@@ -24,6 +24,18 @@ void PrintTo(const LostServerCase& testCase, std::ostream* out) {
 
 class SaverLosingItsServer : public ::testing::TestWithParam<LostServerCase> {};
 
+// A killed server's display number is free at once, and a saver that has not connected yet
+// would find whichever server takes it next: another test's, which would then see a window it
+// did not expect. So these servers take numbers far above those that servers choosing the first
+// free one get, a range of this process's own.
+bool launchOnUnsharedNumber(PrivateXServer& server) {
+    const int first = 2000 + static_cast<int>(getpid() % 1000) * 20;
+    for (int number = first; number < first + 20; ++number) {
+        if (server.launch({"-screen", "0", "640x480x24"}, "Xvfb", "", number)) return true;
+    }
+    return false;
+}
+
 std::string describe(int status) {
     if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
     return "exit status " + std::to_string(WEXITSTATUS(status));
@@ -36,7 +48,7 @@ TEST_P(SaverLosingItsServer, EndsWithStatusOneAndOneLine) {
     for (int delay : testCase.killAfterMilliseconds) {
         SCOPED_TRACE("server killed " + std::to_string(delay) + " ms after the saver's start");
         PrivateXServer server;
-        ASSERT_TRUE(server.launch({"-screen", "0", "640x480x24"}));
+        ASSERT_TRUE(launchOnUnsharedNumber(server));
         SaverProcess saver;
         saver.useDisplay(server.name());
         ASSERT_TRUE(saver.start(arguments));

@@ -44,9 +44,10 @@ public:
     }
 
     // Starts the server and waits until it accepts connections, without one of the test's own:
-    // for a server the test will kill, whose connections would then end the test program.
+    // for a server the test will kill, whose connections would then end the test program. With
+    // a display number, the server takes that one or fails.
     bool launch(const std::vector<std::string>& screenArguments, const char* program = "Xvfb",
-                const std::string& hostDisplay = "") {
+                const std::string& hostDisplay = "", int displayNumber = -1) {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry != nullptr; ++entry) {
             if (std::strncmp(*entry, "DISPLAY=", 8) != 0) environment.push_back(*entry);
@@ -59,6 +60,7 @@ public:
         if (pipe(ends) != 0) return false;
         std::vector<std::string> argv = {program,     "-displayfd", "3",
                                          "-nolisten", "tcp",        "-noreset"};
+        if (displayNumber >= 0) argv.push_back(":" + std::to_string(displayNumber));
         argv.insert(argv.end(), screenArguments.begin(), screenArguments.end());
         std::vector<char*> pointers;
         for (std::string& argument : argv) pointers.push_back(&argument[0]);
@@ -100,12 +102,16 @@ public:
     const std::string& name() const { return name_; }
     void signal(int number) { kill(pid_, number); }
 
-    // Kills the server at once, as a crash would end it, and reaps it.
+    // Kills the server at once, as a crash would end it, reaps it and removes the lock and the
+    // socket it leaves behind.
     void killNow() {
         if (pid_ <= 0) return;
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
+        const std::string number = name_.substr(1);
+        unlink(("/tmp/.X" + number + "-lock").c_str());
+        unlink(("/tmp/.X11-unix/X" + number).c_str());
     }
 
 private:
