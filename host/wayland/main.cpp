@@ -56,11 +56,12 @@ bool coversOutput(const WaylandOutput& output, const WaylandOptions& options) {
 // Gives every described output it covers a layer surface, once: an output whose surface the
 // compositor closed keeps none. Releases the surfaces of outputs the compositor removed.
 bool followOutputs(SaverRun& run, const WaylandOptions& options) {
-    if (!run.session.removedOutputs.empty() || !run.usesLayers) {
+    if (!run.session.removedOutputs.empty()) {
         makeEglCurrent(run.gl, EGL_NO_SURFACE, &run.problem);
     }
     for (const std::unique_ptr<WaylandOutput>& output : run.session.removedOutputs) {
         closeOutputSurface(output->surface, run.gl);
+        releaseWaylandOutput(*output);
     }
     run.session.removedOutputs.clear();
     if (!run.usesLayers) return true;

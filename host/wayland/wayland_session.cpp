@@ -131,21 +131,6 @@ void registryGlobalRemove(void* data, wl_registry*, std::uint32_t name) {
 
 const wl_registry_listener kRegistryListener = {registryGlobal, registryGlobalRemove};
 
-void releaseOutput(WaylandOutput& output) {
-    if (output.xdgOutput != nullptr) {
-        zxdg_output_v1_destroy(output.xdgOutput);
-        output.xdgOutput = nullptr;
-    }
-    if (output.output != nullptr) {
-        if (wl_output_get_version(output.output) >= WL_OUTPUT_RELEASE_SINCE_VERSION) {
-            wl_output_release(output.output);
-        } else {
-            wl_output_destroy(output.output);
-        }
-        output.output = nullptr;
-    }
-}
-
 }  // namespace
 
 bool openWaylandSession(WaylandSession* session, const char** problem) {
@@ -174,7 +159,7 @@ bool openWaylandSession(WaylandSession* session, const char** problem) {
 void closeWaylandSession(WaylandSession& session) {
     releaseSeatDevices(session.input);
     for (auto* list : {&session.outputs, &session.removedOutputs}) {
-        for (const std::unique_ptr<WaylandOutput>& output : *list) releaseOutput(*output);
+        for (const std::unique_ptr<WaylandOutput>& output : *list) releaseWaylandOutput(*output);
         list->clear();
     }
     if (session.seat != nullptr) {
@@ -216,4 +201,19 @@ WaylandOutput* outputOfSurface(WaylandSession& session, wl_surface* surface) {
         if (output->surface.surface == surface) return output.get();
     }
     return nullptr;
+}
+
+void releaseWaylandOutput(WaylandOutput& output) {
+    if (output.xdgOutput != nullptr) {
+        zxdg_output_v1_destroy(output.xdgOutput);
+        output.xdgOutput = nullptr;
+    }
+    if (output.output != nullptr) {
+        if (wl_output_get_version(output.output) >= WL_OUTPUT_RELEASE_SINCE_VERSION) {
+            wl_output_release(output.output);
+        } else {
+            wl_output_destroy(output.output);
+        }
+        output.output = nullptr;
+    }
 }

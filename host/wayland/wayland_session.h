@@ -57,5 +57,9 @@ bool openWaylandSession(WaylandSession* session, const char** problem);
 // those go with the GL context, before this.
 void closeWaylandSession(WaylandSession& session);
 
+// Releases the output's protocol objects, each only when it is there, and clears them; its
+// surface must have gone first.
+void releaseWaylandOutput(WaylandOutput& output);
+
 // The output that surface belongs to, or null.
 WaylandOutput* outputOfSurface(WaylandSession& session, wl_surface* surface);
