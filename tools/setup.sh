@@ -47,8 +47,17 @@ if [ ! -f "$src_list" ] && ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/s
   need_update=1
 fi
 
+# wayland-protocols does not carry wlroots' own protocols: the Wayland saver's layer surfaces,
+# and the virtual pointer and keyboard its tests give the compositor's seat. wlroots' source
+# package does; the build generates their code from the copies in the cache.
+wlr_protocols=$VORLANE_WLR_PROTOCOLS
+wlr_names=(wlr-layer-shell-unstable-v1 wlr-virtual-pointer-unstable-v1 virtual-keyboard-unstable-v1)
+wlr_missing=0
+for name in "${wlr_names[@]}"; do [ -f "$wlr_protocols/$name.xml" ] || wlr_missing=1; done
+
 jpeg_prefix=$VORLANE_JPEG_ROOT
-if [ ${#missing[@]} -gt 0 ] || [ $need_update -eq 1 ] || [ ! -f "$jpeg_prefix/.done" ]; then
+if [ ${#missing[@]} -gt 0 ] || [ $need_update -eq 1 ] || [ ! -f "$jpeg_prefix/.done" ] ||
+  [ $wlr_missing -eq 1 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -q
 fi
@@ -71,13 +80,6 @@ if [ ! -f "$jpeg_prefix/.done" ]; then
   touch "$jpeg_prefix/.done"
   rm -rf "$work"
 fi
-# wayland-protocols does not carry wlroots' own protocols: the Wayland saver's layer surfaces,
-# and the virtual pointer and keyboard its tests give the compositor's seat. wlroots' source
-# package does; the build generates their code from the copies in the cache.
-wlr_protocols=$VORLANE_WLR_PROTOCOLS
-wlr_names=(wlr-layer-shell-unstable-v1 wlr-virtual-pointer-unstable-v1 virtual-keyboard-unstable-v1)
-wlr_missing=0
-for name in "${wlr_names[@]}"; do [ -f "$wlr_protocols/$name.xml" ] || wlr_missing=1; done
 if [ $wlr_missing -eq 1 ]; then
   work=$VORLANE_CACHE/wlroots-src
   rm -rf "$work" && mkdir -p "$work" "$wlr_protocols"
