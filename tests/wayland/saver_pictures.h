@@ -2,6 +2,7 @@
 // How the Wayland tests judge a screenshot of an output: a kaleidoscope drawn over all of it,
 // centred on it, or the compositor's own empty background.
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "tests/support/mirror_symmetry.h"
@@ -60,4 +61,27 @@ inline double shareOfDetailedBlocks(const Image& image) {
         }
     }
     return blocks > 0 ? static_cast<double>(detailed) / static_cast<double>(blocks) : 0.0;
+}
+
+// Share of the pixels of the size × size square centred on (x, y) that differ clearly from their
+// mirror image in the vertical line through the picture's centre: what the mirror check sees
+// of anything drawn over the kaleidoscope there, such as a pointer.
+inline double squareMirrorMismatch(const Image& image, int x, int y, int size) {
+    int compared = 0;
+    int mismatched = 0;
+    for (int row = y - size / 2; row < y + size / 2; ++row) {
+        for (int column = x - size / 2; column < x + size / 2; ++column) {
+            if (row < 0 || row >= image.height || column < 0 || column >= image.width) continue;
+            const unsigned char* pixel = image.at(column, row);
+            const unsigned char* mirror = image.at(image.width - 1 - column, row);
+            ++compared;
+            for (int channel = 0; channel < 3; ++channel) {
+                if (std::abs(pixel[channel] - mirror[channel]) > 48) {
+                    ++mismatched;
+                    break;
+                }
+            }
+        }
+    }
+    return compared > 0 ? static_cast<double>(mismatched) / compared : 1.0;
 }

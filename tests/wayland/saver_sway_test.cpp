@@ -360,4 +360,27 @@ TEST_F(SwaySaver, WallpaperOnTheOutputThatOutputNamesLeavesTheOthersBare) {
     EXPECT_TRUE(endedBySignal(saver, SIGTERM, kExitSeconds));
 }
 
+TEST_F(SwaySaver, HidesThePointerOverItsSurfaces) {
+    startCompositor({{640, 480, 1}});
+    SaverProcess saver;
+    // A threshold no move reaches, so that the pointer can be put anywhere.
+    ASSERT_TRUE(startSaver(saver, {"--threshold", "1000000"}));
+    Image shot;
+    ASSERT_TRUE(waitForCover("HEADLESS-1", 640, 480, &shot)) << saver.errors();
+    // Off the centre, where the kaleidoscope mirrors the square onto its twin right of it: sway
+    // draws its pointer into the picture itself, and a pointer shown there breaks the mirror.
+    ASSERT_TRUE(cursor("set 200 240"));
+    double best = 1.0;
+    const double deadline = secondsNow() + kPictureSeconds;
+    while (best >= 0.02 && secondsNow() < deadline) {
+        if (screenshot(compositor_, "HEADLESS-1", &shot) && coarseColourCount(shot) >= 16 &&
+            mirrorMismatch(shot) < 0.01) {
+            best = std::min(best, squareMirrorMismatch(shot, 208, 252, 32));
+        }
+        pause(0.1);
+    }
+    EXPECT_LT(best, 0.02);
+    EXPECT_TRUE(saver.running()) << saver.errors();
+}
+
 }  // namespace
