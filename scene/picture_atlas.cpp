@@ -105,18 +105,19 @@ bool decodeCarriedMask(std::vector<unsigned char>* mask, std::string* problem) {
     return true;
 }
 
-bool startPictureAtlas(TextureImage* image) {
-    const std::size_t bytes = texelOffset(0, kPictureAtlasHeight);
-    image->pixels = new (std::nothrow) unsigned char[bytes]();
+bool startPictureAtlas(const std::vector<unsigned char>& mask, TextureImage* image) {
+    const std::size_t texels = texelOffset(0, kPictureAtlasHeight) / 4;
+    if (mask.size() != texels) return false;
+    image->pixels = new (std::nothrow) unsigned char[texels * 4]();
     if (image->pixels == nullptr) return false;
+    for (std::size_t i = 0; i < texels; ++i) image->pixels[4 * i + 3] = mask[i];
     image->bits = 32;
     image->width = kPictureAtlasWidth;
     image->height = kPictureAtlasHeight;
     return true;
 }
 
-void fillPictureCell(const DecodedPicture& picture, const unsigned char* mask, int kind,
-                     TextureImage* image) {
+void fillPictureCell(const DecodedPicture& picture, int kind, TextureImage* image) {
     const bool sideways = turnsSideways(picture.orientation);
     const double shownWidth = sideways ? picture.height : picture.width;
     const double shownHeight = sideways ? picture.width : picture.height;
@@ -154,7 +155,6 @@ void fillPictureCell(const DecodedPicture& picture, const unsigned char* mask, i
                 image->pixels[at + static_cast<std::size_t>(c)] =
                     static_cast<unsigned char>(std::lround(std::clamp(mean, 0.0, 255.0)));
             }
-            image->pixels[at + 3] = mask[at / 4];
         }
     }
 }

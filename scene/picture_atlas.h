@@ -24,13 +24,14 @@ DecodeLimits pictureCellLimits();
 // (with libjpeg's message in problem) when it cannot be decoded.
 bool decodeCarriedMask(std::vector<unsigned char>* mask, std::string* problem);
 
-// A zeroed RGBA image of the atlas's size (bits 32); false when it cannot be allocated.
-bool startPictureAtlas(TextureImage* image);
+// An RGBA image of the atlas's size (bits 32), black, with mask as its alpha: each cell's soft
+// edge, and the transparent rows below the grid, as the carried atlas has them. False when it
+// cannot be allocated.
+bool startPictureAtlas(const std::vector<unsigned char>& mask, TextureImage* image);
 
 // Shows picture, the way its orientation says, centre-cropped to the cell's shape and
-// resampled into cell kind's RGB; the cell's alpha comes from the same cell of mask.
-void fillPictureCell(const DecodedPicture& picture, const unsigned char* mask, int kind,
-                     TextureImage* image);
+// resampled into cell kind's RGB; the alpha stays.
+void fillPictureCell(const DecodedPicture& picture, int kind, TextureImage* image);
 
 // Cell to gets the colours of cell from, keeping its own alpha: fewer pictures than cells
 // repeat.

@@ -19,7 +19,7 @@ void emptyImage(TextureImage* image) {
 bool makePictureAtlas(const std::vector<std::string>& files, const std::vector<unsigned char>& mask,
                       std::mt19937* random, const std::atomic<bool>& stop, PictureReport* report,
                       TextureImage* image) {
-    if (files.empty() || !startPictureAtlas(image)) return false;
+    if (files.empty() || !startPictureAtlas(mask, image)) return false;
     std::vector<std::size_t> order(files.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::shuffle(order.begin(), order.end(), *random);
@@ -37,7 +37,7 @@ bool makePictureAtlas(const std::vector<std::string>& files, const std::vector<u
             reportSkipped(report, path, problem);
             continue;
         }
-        fillPictureCell(picture, mask.data(), filled, image);
+        fillPictureCell(picture, filled, image);
         ++filled;
     }
     if (filled == 0 || stop.load()) {
