@@ -140,7 +140,8 @@ TEST(ExifOrientation, AnythingButAWellFormedOrientationEntryIsUpright) {
         }
     }
     ASSERT_NE(start, 0u);
-    const std::size_t length = (jpeg[start - 2] << 8 | jpeg[start - 1]) - 2u;
+    const std::size_t length =
+        static_cast<std::size_t>(jpeg[start - 2] << 8 | jpeg[start - 1]) - 2u;
     const std::vector<unsigned char> segment(jpeg.begin() + static_cast<long>(start),
                                              jpeg.begin() + static_cast<long>(start + length));
     ASSERT_EQ(exifOrientation(segment.data(), segment.size()), 6);
