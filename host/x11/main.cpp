@@ -3,12 +3,13 @@
 #include <cstdlib>
 #include <memory>
 
-#include "host/x11/fps_overlay.h"
 #include "host/linux/frame_schedule.h"
-#include "host/x11/glx_context.h"
 #include "host/linux/monotonic_clock.h"
-#include "host/x11/options.h"
+#include "host/linux/picture_loader.h"
 #include "host/linux/stop_request.h"
+#include "host/x11/fps_overlay.h"
+#include "host/x11/glx_context.h"
+#include "host/x11/options.h"
 #include "host/x11/x11_window.h"
 #include "renderer/renderer.h"
 #include "scene/cereal_scene.h"
@@ -26,7 +27,7 @@ double toSeconds(std::int64_t microseconds) {
 // Messages first, then a frame whenever one is due, waiting on the X connection in between;
 // returns whether the window has gone.
 bool runFrameLoop(SaverWindow& window, const GlxContext& context, Renderer& renderer,
-                  const SaverOptions& options) {
+                  const SaverOptions& options, PictureLoader* pictures) {
     FpsOverlay overlay;
     bool gone = false;
     std::int64_t due = monotonicMicroseconds();
@@ -47,6 +48,7 @@ bool runFrameLoop(SaverWindow& window, const GlxContext& context, Renderer& rend
             waitForEvents(window.display, stopRequestDescriptor(), wait);
             continue;
         }
+        passReadyPictures(pictures, currentScene);
         renderer.renderFrame(options.useMirrors);
         if (options.showFps) drawFpsOverlay(overlay, window.width, window.height);
         swapGlxBuffers(context, window.window);
@@ -113,8 +115,15 @@ int main(int argc, char** argv) {
 
     auto renderer = std::make_unique<Renderer>(createScene);
     renderer->setUp(window.width, window.height);
-    const bool gone = runFrameLoop(window, context, *renderer, options);
+    // Started after the first atlas is up: the carried pictures show until the user's are ready.
+    PictureLoaderSettings pictureSettings;
+    const char* home = std::getenv("HOME");
+    pictureSettings.folder = pictureFolderToUse(options.pictures, home ? home : "", true);
+    pictureSettings.changeMinutes = options.pictures.changeMinutes;
+    PictureLoader* pictures = startPictureLoader(pictureSettings);
+    const bool gone = runFrameLoop(window, context, *renderer, options, pictures);
 
+    stopPictureLoader(pictures);
     renderer->tearDown();
     renderer.reset();
     destroyGlxContext(context);
