@@ -47,7 +47,7 @@ void limitSwapsToRefresh(Display* display, int screen, Window window) {
 
 }  // namespace
 
-XVisualInfo* chooseOwnWindowVisual(Display* display, int screen) {
+XVisualInfo* chooseGlxWindowVisual(Display* display, int screen) {
     int doubleBuffered[] = {GLX_RGBA, GLX_RED_SIZE,   1, GLX_GREEN_SIZE,   1,   GLX_BLUE_SIZE,
                             1,        GLX_DEPTH_SIZE, 1, GLX_DOUBLEBUFFER, None};
     XVisualInfo* visual = glXChooseVisual(display, screen, doubleBuffered);

@@ -3,8 +3,9 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
-// A GLX context for a window that may belong to someone else: the context is made for the
-// window's own visual, never for one this program would have chosen.
+// A GLX context for a window that may belong to someone else, where EGL offers no desktop
+// OpenGL: the context is made for the window's own visual, never for one this program would
+// have chosen.
 struct GlxContext {
     Display* display = nullptr;
     GLXContext context = nullptr;
@@ -13,7 +14,7 @@ struct GlxContext {
 
 // The visual for a window this program makes itself: RGBA, double-buffered where possible.
 // The caller frees the answer with XFree; null when the display has no GL visual.
-XVisualInfo* chooseOwnWindowVisual(Display* display, int screen);
+XVisualInfo* chooseGlxWindowVisual(Display* display, int screen);
 
 // Makes a context for the window's visual and makes it current on the window, with at most one
 // swap per refresh where GLX can say so. On failure

@@ -3,13 +3,14 @@
 #include <cstdlib>
 #include <memory>
 
+#include "host/linux/fps_overlay.h"
 #include "host/linux/frame_schedule.h"
 #include "host/linux/monotonic_clock.h"
 #include "host/linux/picture_loader.h"
 #include "host/linux/stop_request.h"
-#include "host/x11/fps_overlay.h"
-#include "host/x11/glx_context.h"
+#include "host/x11/connection_loss.h"
 #include "host/x11/options.h"
+#include "host/x11/x11_gl.h"
 #include "host/x11/x11_window.h"
 #include "renderer/renderer.h"
 #include "scene/cereal_scene.h"
@@ -26,7 +27,7 @@ double toSeconds(std::int64_t microseconds) {
 
 // Messages first, then a frame whenever one is due, waiting on the X connection in between;
 // returns whether the window has gone.
-bool runFrameLoop(SaverWindow& window, const GlxContext& context, Renderer& renderer,
+bool runFrameLoop(SaverWindow& window, const X11Gl& gl, Renderer& renderer,
                   const SaverOptions& options, PictureLoader* pictures) {
     FpsOverlay overlay;
     bool gone = false;
@@ -51,12 +52,11 @@ bool runFrameLoop(SaverWindow& window, const GlxContext& context, Renderer& rend
         passReadyPictures(pictures, currentScene);
         renderer.renderFrame(options.useMirrors);
         if (options.showFps) drawFpsOverlay(overlay, window.width, window.height);
-        swapGlxBuffers(context, window.window);
+        swapX11Gl(gl, window.window);
         const std::int64_t swapped = monotonicMicroseconds();
         if (options.showFps) countFpsFrame(overlay, toSeconds(frameStart), toSeconds(swapped));
         due = nextFrameDue(due, swapped, options.delayMicroseconds);
     }
-    releaseFpsOverlay(overlay);
     return gone;
 }
 
@@ -86,28 +86,33 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vorlane: %s\n", problem);
         return 1;
     }
+    endOnLostConnection();
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         std::fprintf(stderr, "vorlane: cannot open the display \"%s\"\n", XDisplayName(nullptr));
         return 1;
     }
+    watchConnection(display);
     installXErrorTrap();
 
+    X11Gl gl;
+    openX11Gl(display, &gl);
     XVisualInfo* ownVisual = nullptr;
     if (options.target == DrawTarget::OwnWindow || options.target == DrawTarget::Fullscreen) {
-        ownVisual = chooseOwnWindowVisual(display, DefaultScreen(display));
+        ownVisual = chooseOwnWindowVisual(gl, DefaultScreen(display));
     }
     SaverWindow window;
     const bool opened = openSaverWindow(display, options, ownVisual, &window, &problem);
     if (ownVisual != nullptr) XFree(ownVisual);
     if (!opened) {
         std::fprintf(stderr, "vorlane: %s\n", problem);
+        closeX11Gl(gl);
         XCloseDisplay(display);
         return 1;
     }
-    GlxContext context;
-    if (!createGlxContext(display, window.window, &context, &problem)) {
+    if (!attachX11Gl(gl, window.window, &problem)) {
         std::fprintf(stderr, "vorlane: %s\n", problem);
+        closeX11Gl(gl);
         closeSaverWindow(window, false);
         XCloseDisplay(display);
         return 1;
@@ -121,12 +126,12 @@ int main(int argc, char** argv) {
     pictureSettings.folder = pictureFolderToUse(options.pictures, home ? home : "", true);
     pictureSettings.changeMinutes = options.pictures.changeMinutes;
     PictureLoader* pictures = startPictureLoader(pictureSettings);
-    const bool gone = runFrameLoop(window, context, *renderer, options, pictures);
+    const bool gone = runFrameLoop(window, gl, *renderer, options, pictures);
 
     stopPictureLoader(pictures);
     renderer->tearDown();
     renderer.reset();
-    destroyGlxContext(context);
+    closeX11Gl(gl);
     closeSaverWindow(window, gone);
     XCloseDisplay(display);
     // Stopped by a signal: end by it, as xscreensaver and the shell expect of a hack.

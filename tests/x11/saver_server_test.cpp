@@ -17,88 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/x11/private_x_server.h"
 #include "tests/x11/saver_process.h"
 
 namespace {
-
-// An X server of the test's own, on the first free display number, with one connection to it:
-// Xvfb, or Xephyr drawing in the server that hostDisplay names.
-class PrivateXServer {
-public:
-    PrivateXServer() = default;
-    PrivateXServer(const PrivateXServer&) = delete;
-    PrivateXServer& operator=(const PrivateXServer&) = delete;
-    ~PrivateXServer() {
-        // Awake first: closing the connection waits for the server's answer.
-        if (pid_ > 0) kill(pid_, SIGCONT);
-        if (display_ != nullptr) XCloseDisplay(display_);
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    bool start(const std::vector<std::string>& screenArguments, const char* program = "Xvfb",
-               const std::string& hostDisplay = "") {
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            if (std::strncmp(*entry, "DISPLAY=", 8) != 0) environment.push_back(*entry);
-        }
-        if (!hostDisplay.empty()) environment.push_back("DISPLAY=" + hostDisplay);
-        std::vector<char*> environmentPointers;
-        for (std::string& entry : environment) environmentPointers.push_back(&entry[0]);
-        environmentPointers.push_back(nullptr);
-        int ends[2];
-        if (pipe(ends) != 0) return false;
-        std::vector<std::string> argv = {program,     "-displayfd", "3",
-                                         "-nolisten", "tcp",        "-noreset"};
-        argv.insert(argv.end(), screenArguments.begin(), screenArguments.end());
-        std::vector<char*> pointers;
-        for (std::string& argument : argv) pointers.push_back(&argument[0]);
-        pointers.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        // The read end first: it may be descriptor 3 itself.
-        posix_spawn_file_actions_addclose(&actions, ends[0]);
-        posix_spawn_file_actions_adddup2(&actions, ends[1], 3);
-        const int failed = posix_spawnp(&pid_, program, &actions, nullptr, pointers.data(),
-                                        environmentPointers.data());
-        posix_spawn_file_actions_destroy(&actions);
-        close(ends[1]);
-        if (failed != 0) {
-            pid_ = -1;
-            close(ends[0]);
-            return false;
-        }
-        // The server writes its display number once it accepts connections.
-        std::string number;
-        const double deadline = secondsNow() + 30.0;
-        while (secondsNow() < deadline) {
-            pollfd readable = {ends[0], POLLIN, 0};
-            if (poll(&readable, 1, 100) <= 0) continue;
-            char c = 0;
-            if (read(ends[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        close(ends[0]);
-        if (number.empty()) return false;
-        name_ = ":" + number;
-        display_ = XOpenDisplay(name_.c_str());
-        return display_ != nullptr;
-    }
-
-    Display* display() const { return display_; }
-    const std::string& name() const { return name_; }
-    void signal(int number) { kill(pid_, number); }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-    Display* display_ = nullptr;
-};
 
 struct Area {
     int x, y, width, height;
