@@ -47,6 +47,12 @@ CerealScene::CerealScene(Renderer* renderer_) : Scene(renderer_) {
     kindCount = 16;
 }
 
+// The atlas in use lives as long as the process, as it always has; only one still waiting for
+// its upload holds pixels of its own.
+CerealScene::~CerealScene() {
+    if (waitingAtlas) delete[] waitingAtlas->pixels;
+}
+
 void CerealScene::start() {
     kind = randomBelow(kindCount);
     cards.reset(new (std::nothrow) Card[kCardCount]);
@@ -65,7 +71,26 @@ void CerealScene::start() {
         loadAtlas(atlas.get(), RESOURCE_NAME(IDR_ATLAS_PICTURE), RESOURCE_NAME(IDR_ATLAS_MASK));
 }
 
+void CerealScene::offerAtlas(std::unique_ptr<TextureImage> filled, bool atOnce) {
+    if (!filled || filled->pixels == nullptr) return;
+    if (waitingAtlas) delete[] waitingAtlas->pixels;
+    waitingAtlas = std::move(filled);
+    waitingAtlasAtOnce = atOnce;
+}
+
+void CerealScene::swapInWaitingAtlas() {
+    uploadTexture(waitingAtlas.get());
+    if (atlas && atlas->textureName != 0) {
+        const GLuint replaced = atlas->textureName;
+        glDeleteTextures(1, &replaced);
+    }
+    atlas = std::move(waitingAtlas);
+    waitingAtlasAtOnce = false;
+}
+
 void CerealScene::advance() {
+    // Before the cards move, so that the frame's wedge list already draws the new pictures.
+    if (waitingAtlas && waitingAtlasAtOnce) swapInWaitingAtlas();
     randomKinds = true;
     if (!cards) return;
     for (std::size_t i = 0; i < kCardCount; ++i) cards[i].advance();
@@ -148,6 +173,7 @@ void CerealScene::segmentTick() {
         segmentLength = 1 + randomBelow(16);
         uniform = randomBelow(2) == 0;
         kind = randomBelow(kindCount);
+        if (waitingAtlas) swapInWaitingAtlas();
         if (randomUnit() < static_cast<double>(kMirrorChangeChance)) {
             renderer->requestMirrorChange(true);
         }

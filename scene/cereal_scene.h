@@ -15,6 +15,7 @@ constexpr std::size_t kCardCount = 16;
 class CerealScene : public Scene {
 public:
     explicit CerealScene(Renderer* renderer_);
+    ~CerealScene() override;
 
     void start() override;
     void advance() override;
@@ -24,6 +25,11 @@ public:
 
     // A card calls this each time it wraps, before it respawns.
     void segmentTick();
+
+    // Hands over a filled atlas image (pixels set, no texture yet) to replace the current
+    // atlas: at the next frame when atOnce, otherwise when the next segment starts. The upload
+    // happens then, on the drawing thread; an atlas still waiting is replaced by this one.
+    void offerAtlas(std::unique_ptr<TextureImage> filled, bool atOnce);
 
     std::unique_ptr<Card[]> cards;  // kCardCount of them once started
     float sizeLevel = 0.0f;
@@ -40,6 +46,11 @@ public:
     std::unique_ptr<TextureImage> atlas;
     Vec3 clearColour;
     bool randomKinds = false;
+    std::unique_ptr<TextureImage> waitingAtlas;
+    bool waitingAtlasAtOnce = false;
+
+private:
+    void swapInWaitingAtlas();
 };
 
 // The scene under construction or last constructed; the cards reach their scene through it.

@@ -13,7 +13,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev lld
   libgl1-mesa-dev libglu1-mesa-dev libosmesa6-dev libegl-dev libx11-dev libx11-xcb-dev libxrandr-dev
   libxinerama-dev mesa-utils
-  googletest libgtest-dev libbenchmark-dev libjpeg62-turbo-dev
+  googletest libgtest-dev libbenchmark-dev libjpeg62-turbo-dev libpng-dev
   g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 binutils-mingw-w64-x86-64 nasm dpkg-dev
   wine64 xvfb xserver-xephyr xauth xdotool x11-utils x11-xserver-utils imagemagick
   python3 python3-pil fonts-dejavu-core libjpeg-turbo-progs valgrind hyperfine clang-format

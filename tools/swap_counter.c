@@ -2,13 +2,16 @@
  * (xscreensaver's own GL hacks present their frames with eglSwapBuffers): the frames it
  * actually showed. The count is rewritten in place, as one fixed-width line, at every swap into
  * the file named by VORLANE_SWAP_COUNT_FILE, so another process can read it at any moment and
- * the figure survives however the program ends. */
+ * the figure survives however the program ends. When VORLANE_FIRST_SWAP_FILE names a file, the
+ * moment the first swap returned (CLOCK_MONOTONIC, in nanoseconds) is written there once, whole:
+ * into a neighbour first and renamed, so a reader that sees the file sees the full line. */
 #define _GNU_SOURCE
 #include <GL/glx.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
 typedef void (*GlxSwapBuffers)(Display*, GLXDrawable);
@@ -20,8 +23,22 @@ EglBoolean eglSwapBuffers(void* display, void* surface);
 static unsigned long long swaps;
 static int countFile = -2; /* -2: not opened yet; -1: no file asked for */
 
+static void noteFirstSwap(void) {
+    const char* path = getenv("VORLANE_FIRST_SWAP_FILE");
+    if (!path) return;
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    char partial[4096];
+    if (snprintf(partial, sizeof partial, "%s.partial", path) >= (int)sizeof partial) return;
+    FILE* file = fopen(partial, "we");
+    if (!file) return;
+    const int written =
+        fprintf(file, "%lld\n", (long long)now.tv_sec * 1000000000LL + (long long)now.tv_nsec);
+    if (fclose(file) == 0 && written > 0) rename(partial, path);
+}
+
 static void countSwap(void) {
-    ++swaps;
+    if (++swaps == 1) noteFirstSwap();
     if (countFile == -2) {
         const char* path = getenv("VORLANE_SWAP_COUNT_FILE");
         countFile = path ? open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;

@@ -6,6 +6,7 @@
 #include "host/linux/fps_overlay.h"
 #include "host/linux/frame_schedule.h"
 #include "host/linux/monotonic_clock.h"
+#include "host/linux/picture_loader.h"
 #include "host/linux/stop_request.h"
 #include "host/x11/connection_loss.h"
 #include "host/x11/options.h"
@@ -27,7 +28,7 @@ double toSeconds(std::int64_t microseconds) {
 // Messages first, then a frame whenever one is due, waiting on the X connection in between;
 // returns whether the window has gone.
 bool runFrameLoop(SaverWindow& window, const X11Gl& gl, Renderer& renderer,
-                  const SaverOptions& options) {
+                  const SaverOptions& options, PictureLoader* pictures) {
     FpsOverlay overlay;
     bool gone = false;
     std::int64_t due = monotonicMicroseconds();
@@ -48,6 +49,7 @@ bool runFrameLoop(SaverWindow& window, const X11Gl& gl, Renderer& renderer,
             waitForEvents(window.display, stopRequestDescriptor(), wait);
             continue;
         }
+        passReadyPictures(pictures, currentScene);
         renderer.renderFrame(options.useMirrors);
         if (options.showFps) drawFpsOverlay(overlay, window.width, window.height);
         swapX11Gl(gl, window.window);
@@ -118,8 +120,15 @@ int main(int argc, char** argv) {
 
     auto renderer = std::make_unique<Renderer>(createScene);
     renderer->setUp(window.width, window.height);
-    const bool gone = runFrameLoop(window, gl, *renderer, options);
+    // Started after the first atlas is up: the carried pictures show until the user's are ready.
+    PictureLoaderSettings pictureSettings;
+    const char* home = std::getenv("HOME");
+    pictureSettings.folder = pictureFolderToUse(options.pictures, home ? home : "", true);
+    pictureSettings.changeMinutes = options.pictures.changeMinutes;
+    PictureLoader* pictures = startPictureLoader(pictureSettings);
+    const bool gone = runFrameLoop(window, gl, *renderer, options, pictures);
 
+    stopPictureLoader(pictures);
     renderer->tearDown();
     renderer.reset();
     closeX11Gl(gl);

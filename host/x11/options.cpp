@@ -52,6 +52,14 @@ OptionsResult parseOptions(int argc, const char* const* argv, const char* window
     bool windowIdGiven = false;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
+        const PictureOptionTaken picture = takePictureOption(argc, argv, &i, &parsed.pictures);
+        if (picture == PictureOptionTaken::MissingValue) {
+            return bad(OptionsVerdict::BadOption, "needs a value after it", argument);
+        }
+        if (picture == PictureOptionTaken::UnfitValue) {
+            return bad(OptionsVerdict::BadOption, "not a value it takes", argv[i]);
+        }
+        if (picture == PictureOptionTaken::Taken) continue;
         if (isOption(argument, "window")) {
             parsed.target = DrawTarget::OwnWindow;
         } else if (isOption(argument, "fullscreen")) {
@@ -118,7 +126,14 @@ const char* usageText() {
            "  -fps             show the frame rate and the load\n"
            "  -delay USECS     start a frame every USECS microseconds (default 20000;\n"
            "                   0 does not wait between frames)\n"
+           "  -images DIR      show the JPEG and PNG pictures in DIR on the cards\n"
+           "  -no-images       show the carried pictures, whatever ~/.xscreensaver says\n"
+           "  -image-change MINUTES\n"
+           "                   choose new pictures every MINUTES minutes (default 10;\n"
+           "                   0 keeps the first choice)\n"
            "  -help            show this text\n"
            "Options may also start with two dashes. When XSCREENSAVER_WINDOW holds a window\n"
-           "id, the saver draws in that window unless -window-id names another.\n";
+           "id, the saver draws in that window unless -window-id names another. Without\n"
+           "-images or -no-images, the pictures come from the imageDirectory that\n"
+           "~/.xscreensaver names when it sets chooseRandomImages.\n";
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/linux/option_text.h"
+#include "host/linux/picture_options.h"
 
 // The saver's command line, in xscreensaver's conventions for its hacks: options start with
 // one dash or two, and the window to draw in may also come from XSCREENSAVER_WINDOW.
@@ -19,6 +20,7 @@ struct SaverOptions {
     // Between the times two frames are due, as xscreensaver's own hacks take it; 0 draws the
     // next frame at once.
     long delayMicroseconds = 20000;
+    PictureOptions pictures;
 };
 
 enum class OptionsVerdict {

@@ -1,0 +1,112 @@
+#include "host/linux/picture_loader.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "host/linux/picture_choice.h"
+#include "host/linux/picture_files.h"
+#include "host/linux/picture_report.h"
+#include "scene/cereal_scene.h"
+#include "scene/picture_atlas.h"
+
+struct PictureLoader {
+    PictureLoaderSettings settings;
+    std::thread worker;
+    std::mutex lock;
+    std::condition_variable wake;
+    std::atomic<bool> stopping{false};
+    std::unique_ptr<TextureImage> ready;  // under lock
+    bool handedOverOnce = false;          // drawing thread only
+};
+
+namespace {
+
+void freeImage(std::unique_ptr<TextureImage>& image) {
+    if (image) delete[] image->pixels;
+    image.reset();
+}
+
+std::unique_ptr<TextureImage> loadOnce(PictureLoader* loader,
+                                       const std::vector<unsigned char>& mask, std::mt19937* random,
+                                       PictureReport* report) {
+    const std::vector<std::string> files =
+        listPictureFiles(loader->settings.folder, kMostPictureFiles, loader->stopping, report);
+    std::unique_ptr<TextureImage> image(new (std::nothrow) TextureImage());
+    if (!image) return nullptr;
+    if (!makePictureAtlas(files, mask, random, loader->stopping, report, image.get())) {
+        if (!loader->stopping.load()) reportNoneUsable(report, loader->settings.folder);
+        return nullptr;
+    }
+    return image;
+}
+
+void runWorker(PictureLoader* loader) {
+    PictureReport report;
+    report.stream = loader->settings.messages;
+    std::vector<unsigned char> mask;
+    std::string problem;
+    if (!decodeCarriedMask(&mask, &problem)) {
+        std::fprintf(report.stream, "vorlane: %s: showing the carried pictures\n", problem.c_str());
+        return;
+    }
+    std::mt19937 random(std::random_device{}());
+    const auto interval = std::chrono::minutes(loader->settings.changeMinutes);
+    while (!loader->stopping.load()) {
+        std::unique_ptr<TextureImage> image = loadOnce(loader, mask, &random, &report);
+        std::unique_lock<std::mutex> held(loader->lock);
+        // One waiting atlas at most: a newer choice replaces one the scene has not taken.
+        if (image) {
+            freeImage(loader->ready);
+            loader->ready = std::move(image);
+        }
+        const auto stopped = [loader] { return loader->stopping.load(); };
+        if (loader->settings.changeMinutes == 0) {
+            loader->wake.wait(held, stopped);
+        } else {
+            loader->wake.wait_for(held, interval, stopped);
+        }
+    }
+}
+
+}  // namespace
+
+PictureLoader* startPictureLoader(const PictureLoaderSettings& settings) {
+    if (settings.folder.empty()) return nullptr;
+    auto* loader = new (std::nothrow) PictureLoader();
+    if (loader == nullptr) return nullptr;
+    loader->settings = settings;
+    loader->worker = std::thread(runWorker, loader);
+    return loader;
+}
+
+void passReadyPictures(PictureLoader* loader, CerealScene* scene) {
+    if (loader == nullptr || scene == nullptr) return;
+    std::unique_ptr<TextureImage> image;
+    {
+        // Never waits on the worker's decoding: it holds the lock only to hand over.
+        std::unique_lock<std::mutex> held(loader->lock, std::try_to_lock);
+        if (!held.owns_lock() || !loader->ready) return;
+        image = std::move(loader->ready);
+    }
+    scene->offerAtlas(std::move(image), !loader->handedOverOnce);
+    loader->handedOverOnce = true;
+}
+
+void stopPictureLoader(PictureLoader* loader) {
+    if (loader == nullptr) return;
+    {
+        std::lock_guard<std::mutex> held(loader->lock);
+        loader->stopping.store(true);
+    }
+    loader->wake.notify_all();
+    if (loader->worker.joinable()) loader->worker.join();
+    freeImage(loader->ready);
+    delete loader;
+}

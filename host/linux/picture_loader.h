@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+class CerealScene;
+
+// The user's pictures for the cards, loaded off the drawing thread: a worker lists the folder,
+// decodes a random choice of sixteen into an atlas image and, every so often, a new choice.
+// The worker only decodes; the drawing thread hands what is ready to the scene, which uploads
+// it there.
+struct PictureLoaderSettings {
+    std::string folder;
+    long changeMinutes = 10;  // a new choice this often; 0 loads once
+    std::FILE* messages = stderr;
+};
+
+struct PictureLoader;
+
+// Starts the worker and returns at once; null (the carried pictures stay) without a folder.
+PictureLoader* startPictureLoader(const PictureLoaderSettings& settings);
+
+// Each frame, on the drawing thread: an atlas that has become ready goes to the scene, the
+// first to be shown at the next frame, later ones from the start of a segment. Does nothing for
+// a null loader.
+void passReadyPictures(PictureLoader* loader, CerealScene* scene);
+
+// Stops the worker (it stops between two files, so within a fraction of a second), waits for
+// it and frees everything; null is fine.
+void stopPictureLoader(PictureLoader* loader);

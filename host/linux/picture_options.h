@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+// The Linux savers' picture options: -images DIR, -no-images and -image-change MINUTES.
+struct PictureOptions {
+    std::string folder;        // from -images; empty when not given
+    bool carriedOnly = false;  // -no-images: the carried pictures, whatever else says
+    long changeMinutes = 10;   // a new choice of pictures this often; 0 never
+};
+
+enum class PictureOptionTaken {
+    NotOurs,       // not a picture option: the caller's own parse goes on with it
+    Taken,         // taken, with its value if it has one; index moved past them
+    MissingValue,  // the option's value is missing
+    UnfitValue,    // the value is not one the option takes
+};
+
+// Takes argv[*index] (and its value) when it is a picture option.
+PictureOptionTaken takePictureOption(int argc, const char* const* argv, int* index,
+                                     PictureOptions* options);
+
+// The folder to load pictures from, or empty for the carried pictures: -no-images wins, then
+// -images, then (for a saver that follows xscreensaver's settings) the folder that home's
+// .xscreensaver names.
+std::string pictureFolderToUse(const PictureOptions& options, const std::string& home,
+                               bool followXscreensaverSettings);

@@ -1,0 +1,20 @@
+#include "host/linux/picture_report.h"
+
+void reportSkipped(PictureReport* report, const std::string& path, const std::string& why) {
+    if (report->namesLeft > 0) {
+        --report->namesLeft;
+        std::fprintf(report->stream, "vorlane: skipping %s: %s\n", path.c_str(), why.c_str());
+    } else if (!report->moreSaid) {
+        report->moreSaid = true;
+        std::fprintf(report->stream, "vorlane: skipping more pictures without naming them\n");
+    }
+    std::fflush(report->stream);
+}
+
+void reportNoneUsable(PictureReport* report, const std::string& folder) {
+    if (report->noneUsableSaid) return;
+    report->noneUsableSaid = true;
+    std::fprintf(report->stream, "vorlane: no usable pictures in %s: showing the carried ones\n",
+                 folder.c_str());
+    std::fflush(report->stream);
+}

@@ -1,0 +1,74 @@
+#include "host/linux/xscreensaver_preferences.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Far more than a settings file holds; a bigger one is not read past this.
+constexpr std::size_t kMostSettingsBytes = 1 << 20;
+
+std::string trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return "";
+    const std::size_t last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+// The value of "name:" on a resource line, or false when the line sets something else.
+bool resourceValue(const std::string& line, const char* name, std::string* value) {
+    const std::string key = trimmed(line.substr(0, line.find(':')));
+    if (line.find(':') == std::string::npos || strcasecmp(key.c_str(), name) != 0) return false;
+    *value = trimmed(line.substr(line.find(':') + 1));
+    return true;
+}
+
+bool isTrue(const std::string& value) {
+    for (const char* word : {"true", "yes", "on", "1"}) {
+        if (strcasecmp(value.c_str(), word) == 0) return true;
+    }
+    return false;
+}
+
+std::string resolved(const std::string& path, const std::string& home) {
+    if (path == "~") return home;
+    if (path.compare(0, 2, "~/") == 0) return home + path.substr(1);
+    if (!path.empty() && path[0] != '/') return home + "/" + path;
+    return path;
+}
+
+}  // namespace
+
+std::string xscreensaverImageFolder(const std::string& text, const std::string& home) {
+    bool chooseRandom = false;
+    std::string folder;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        std::string value;
+        if (resourceValue(line, "chooseRandomImages", &value)) chooseRandom = isTrue(value);
+        if (resourceValue(line, "imageDirectory", &value)) folder = value;
+    }
+    if (!chooseRandom || folder.empty()) return "";
+    return resolved(folder, home);
+}
+
+std::string xscreensaverImageFolderOf(const std::string& home) {
+    if (home.empty()) return "";
+    std::FILE* file = std::fopen((home + "/.xscreensaver").c_str(), "rb");
+    if (file == nullptr) return "";
+    std::string text;
+    char buffer[4096];
+    std::size_t got = 0;
+    while (text.size() < kMostSettingsBytes &&
+           (got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        text.append(buffer, got);
+    }
+    std::fclose(file);
+    return xscreensaverImageFolder(text, home);
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+// What xscreensaver's own settings file asks of the hacks that show pictures.
+
+// The folder that the text of a ~/.xscreensaver names for pictures, resolved against home as
+// xscreensaver resolves it ("~" and "~/…" and relative paths from home), when the text also
+// says "chooseRandomImages: True"; empty otherwise.
+std::string xscreensaverImageFolder(const std::string& text, const std::string& home);
+
+// The same, from the file home/.xscreensaver; empty when there is none.
+std::string xscreensaverImageFolderOf(const std::string& home);

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scene/decoded_picture.h"
+#include "scene/picture_atlas.h"
+#include "tests/pictures/picture_fixtures.h"
+
+namespace {
+
+const FixtureRgb kGreen = {0, 200, 0};
+
+std::vector<unsigned char> plainJpeg(int width, int height, int orientation = 0,
+                                     bool bigEndian = false) {
+    const FixtureRgb all[4] = {kGreen, kGreen, kGreen, kGreen};
+    return encodeFixtureJpeg(quadrantPixels(width, height, all), width, height, orientation,
+                             bigEndian);
+}
+
+// A JPEG whose frame header claims another size; the data after it no longer fits, which does
+// not matter to a load that must refuse it from the header alone.
+std::vector<unsigned char> withClaimedSize(std::vector<unsigned char> jpeg, unsigned width,
+                                           unsigned height) {
+    for (std::size_t i = 0; i + 8 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            jpeg[i + 5] = static_cast<unsigned char>(height >> 8);
+            jpeg[i + 6] = static_cast<unsigned char>(height);
+            jpeg[i + 7] = static_cast<unsigned char>(width >> 8);
+            jpeg[i + 8] = static_cast<unsigned char>(width);
+            break;
+        }
+    }
+    return jpeg;
+}
+
+std::vector<unsigned char> firstBytes(const std::vector<unsigned char>& bytes, std::size_t count) {
+    return std::vector<unsigned char>(bytes.data(), bytes.data() + count);
+}
+
+TEST(PictureDecode, JpegsDecodeAtTheSmallestScaleThatStillCoversTheCell) {
+    struct Case {
+        int width, height, decodedWidth, decodedHeight;
+    };
+    const Case cases[] = {
+        {2048, 1536, 256, 192},  // 1/8: the 2:3 crop is 128 × 192, just enough
+        {1000, 1500, 250, 375},  // 1/8 gives a crop 125 wide: 1/4
+        {1024, 1024, 256, 256},  // 1/4: 1/8 would give a crop 128 × 128, too short
+        {100, 100, 100, 100},    // smaller than the cell: full size
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const std::vector<unsigned char> jpeg = plainJpeg(c.width, c.height);
+        DecodedPicture decoded;
+        std::string problem;
+        ASSERT_TRUE(
+            decodePicture(jpeg.data(), jpeg.size(), pictureCellLimits(), &decoded, &problem))
+            << problem;
+        EXPECT_EQ(decoded.width, c.decodedWidth);
+        EXPECT_EQ(decoded.height, c.decodedHeight);
+        EXPECT_EQ(decoded.components, 3);
+        ASSERT_EQ(decoded.samples.size(), static_cast<std::size_t>(c.decodedWidth) *
+                                              static_cast<std::size_t>(c.decodedHeight) * 3);
+        const std::size_t middle = decoded.samples.size() / 2 / 3 * 3;
+        EXPECT_NEAR(decoded.samples[middle + 1], kGreen.g, 4);
+        EXPECT_NEAR(decoded.samples[middle], kGreen.r, 4);
+    }
+}
+
+TEST(PictureDecode, AJpegKeepsTheOrientationItsExifRecords) {
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        for (bool bigEndian : {false, true}) {
+            SCOPED_TRACE(std::to_string(orientation) + (bigEndian ? " MM" : " II"));
+            const std::vector<unsigned char> jpeg = plainJpeg(64, 48, orientation, bigEndian);
+            DecodedPicture decoded;
+            std::string problem;
+            ASSERT_TRUE(
+                decodePicture(jpeg.data(), jpeg.size(), pictureCellLimits(), &decoded, &problem));
+            EXPECT_EQ(decoded.orientation, orientation);
+        }
+    }
+}
+
+TEST(PictureDecode, APngDecodesToItsColoursAtFullSize) {
+    const FixtureRgb quadrants[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {10, 20, 30}};
+    const std::vector<unsigned char> rgb = quadrantPixels(30, 20, quadrants);
+    const std::vector<unsigned char> png = encodeFixturePng(rgb, 30, 20);
+    DecodedPicture decoded;
+    std::string problem;
+    ASSERT_TRUE(decodePicture(png.data(), png.size(), pictureCellLimits(), &decoded, &problem))
+        << problem;
+    EXPECT_EQ(decoded.width, 30);
+    EXPECT_EQ(decoded.height, 20);
+    EXPECT_EQ(decoded.orientation, 1);
+    EXPECT_EQ(decoded.samples, rgb);
+}
+
+TEST(PictureDecode, WhatIsNoUsablePictureIsRefusedWithItsReason) {
+    const std::vector<unsigned char> goodJpeg = plainJpeg(300, 200);
+    const FixtureRgb all[4] = {kGreen, kGreen, kGreen, kGreen};
+    const std::vector<unsigned char> goodPng =
+        encodeFixturePng(quadrantPixels(300, 200, all), 300, 200);
+    const std::string text = "just some words, in a file called picture.jpg\n";
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"text", std::vector<unsigned char>(text.begin(), text.end()), "not a JPEG or PNG"},
+        {"empty", {}, "empty file"},
+        {"truncated jpeg", firstBytes(goodJpeg, goodJpeg.size() / 2), "Premature end of JPEG file"},
+        {"jpeg start only", firstBytes(goodJpeg, 3), ""},
+        {"jpeg claiming 60000 x 60000", withClaimedSize(goodJpeg, 60000, 60000), "too large"},
+        {"png claiming 20000 x 20000", pngClaimingSize(20000, 20000), "too large"},
+        {"truncated png", firstBytes(goodPng, goodPng.size() / 2), ""},
+        {"png header only", pngHeaderOnly(300, 200), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodedPicture decoded;
+        std::string problem;
+        EXPECT_FALSE(
+            decodePicture(c.bytes.data(), c.bytes.size(), pictureCellLimits(), &decoded, &problem));
+        EXPECT_FALSE(problem.empty());
+        EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
+        EXPECT_EQ(problem.find('\n'), std::string::npos) << "one line: " << problem;
+        EXPECT_TRUE(decoded.samples.empty());
+    }
+}
+
+TEST(ExifOrientation, AnythingButAWellFormedOrientationEntryIsUpright) {
+    const std::vector<unsigned char> jpeg = plainJpeg(16, 16, 6);
+    // The APP1 segment's content, after its marker and length.
+    std::size_t start = 0;
+    for (std::size_t i = 0; i + 4 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xE1) {
+            start = i + 4;
+            break;
+        }
+    }
+    ASSERT_NE(start, 0u);
+    const std::size_t length =
+        static_cast<std::size_t>(jpeg[start - 2] << 8 | jpeg[start - 1]) - 2u;
+    const std::vector<unsigned char> segment(jpeg.begin() + static_cast<long>(start),
+                                             jpeg.begin() + static_cast<long>(start + length));
+    ASSERT_EQ(exifOrientation(segment.data(), segment.size()), 6);
+
+    // Every shortening ends inside the header, the directory or the entry.
+    for (std::size_t cut = 0; cut < segment.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        const std::vector<unsigned char> shorter(segment.begin(),
+                                                 segment.begin() + static_cast<long>(cut));
+        const int found = exifOrientation(shorter.data(), shorter.size());
+        EXPECT_TRUE(found == 1 || found == 6) << found;
+        if (cut < segment.size() - 6) {
+            EXPECT_EQ(found, 1);
+        }
+    }
+    struct Change {
+        const char* name;
+        std::size_t at;
+        unsigned char value;
+    };
+    // Offsets in the segment: "Exif\0\0" 0-5, byte order 6-7, 42 at 8, the directory's offset
+    // at 10-13 (13 its highest byte), the directory at 14,
+    // its second entry (the orientation) at 28, its value at 36.
+    const Change changes[] = {
+        {"not Exif", 0, 'X'},   {"no byte order", 6, 'X'},
+        {"not 42", 8, 43},      {"directory far away", 13, 0x7F},
+        {"value 0", 36, 0},     {"value 9", 36, 9},
+        {"not a short", 30, 4},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        std::vector<unsigned char> changed = segment;
+        changed[change.at] = change.value;
+        EXPECT_EQ(exifOrientation(changed.data(), changed.size()), 1);
+    }
+}
+
+}  // namespace

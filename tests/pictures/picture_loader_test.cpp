@@ -1,0 +1,198 @@
+#include "host/linux/picture_loader.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/linux/picture_choice.h"
+#include "host/linux/picture_report.h"
+#include "scene/cereal_scene.h"
+#include "scene/picture_atlas.h"
+#include "tests/pictures/picture_fixtures.h"
+
+namespace {
+
+const FixtureRgb kGreen = {0, 220, 0};
+const FixtureRgb kBlue = {0, 0, 230};
+
+void napBriefly() {
+    timespec wait = {0, 20 * 1000 * 1000};
+    nanosleep(&wait, nullptr);
+}
+
+std::string written(std::FILE* stream, char* const& text, const std::size_t& size) {
+    std::fflush(stream);
+    return std::string(text, size);
+}
+
+class PictureChoice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = makeFixtureFolder();
+        ASSERT_FALSE(root.empty());
+        std::string problem;
+        ASSERT_TRUE(decodeCarriedMask(&mask, &problem)) << problem;
+        report.stream = open_memstream(&text, &size);
+    }
+    void TearDown() override {
+        std::fclose(report.stream);
+        std::free(text);
+        delete[] image.pixels;
+        removeFixtureFolder(root);
+    }
+
+    std::string plain(const std::string& name, const FixtureRgb& colour, bool png) {
+        const FixtureRgb all[4] = {colour, colour, colour, colour};
+        const std::vector<unsigned char> rgb = quadrantPixels(240, 320, all);
+        const std::string path = root + "/" + name;
+        EXPECT_TRUE(writeFixtureFile(
+            path, png ? encodeFixturePng(rgb, 240, 320) : encodeFixtureJpeg(rgb, 240, 320)));
+        return path;
+    }
+    std::string junk(const std::string& name) {
+        const std::string path = root + "/" + name;
+        EXPECT_TRUE(writeFixtureFile(path, {'n', 'o', 'p', 'e'}));
+        return path;
+    }
+    // The colour at the middle of each cell.
+    std::vector<FixtureRgb> cellColours() const {
+        std::vector<FixtureRgb> colours;
+        for (int kind = 0; kind < kPictureCellCount; ++kind) {
+            const std::size_t x = static_cast<std::size_t>((kind % 8) * 128 + 64);
+            const std::size_t y = static_cast<std::size_t>((kind / 8) * 192 + 96);
+            const unsigned char* p = image.pixels + (y * 1024 + x) * 4;
+            colours.push_back({p[0], p[1], p[2]});
+        }
+        return colours;
+    }
+
+    std::string root;
+    std::vector<unsigned char> mask;
+    PictureReport report;
+    char* text = nullptr;
+    std::size_t size = 0;
+    TextureImage image;
+    std::mt19937 random{7};
+    std::atomic<bool> stop{false};
+};
+
+bool near(const FixtureRgb& a, const FixtureRgb& b) {
+    return std::abs(a.r - b.r) <= 6 && std::abs(a.g - b.g) <= 6 && std::abs(a.b - b.b) <= 6;
+}
+
+TEST_F(PictureChoice, FewerGoodPicturesThanCellsRepeatAndTheBadOnesAreNamed) {
+    const std::vector<std::string> files = {plain("green.jpg", kGreen, false), junk("words.jpg"),
+                                            plain("blue.png", kBlue, true), junk("more-words.png")};
+    ASSERT_TRUE(makePictureAtlas(files, mask, &random, stop, &report, &image));
+    int green = 0;
+    int blue = 0;
+    for (const FixtureRgb& c : cellColours()) {
+        if (near(c, kGreen)) ++green;
+        if (near(c, kBlue)) ++blue;
+    }
+    EXPECT_EQ(green, 8);
+    EXPECT_EQ(blue, 8);
+    const std::string lines = written(report.stream, text, size);
+    EXPECT_NE(lines.find(root + "/words.jpg: not a JPEG or PNG picture\n"), std::string::npos)
+        << lines;
+    EXPECT_NE(lines.find(root + "/more-words.png: not a JPEG or PNG picture\n"), std::string::npos)
+        << lines;
+}
+
+TEST_F(PictureChoice, SixteenDifferentPicturesWhenThereAreMore) {
+    std::vector<std::string> files;
+    std::vector<FixtureRgb> colours;
+    for (int i = 0; i < 20; ++i) {
+        const FixtureRgb colour = {static_cast<unsigned char>(12 * i), 128,
+                                   static_cast<unsigned char>(250 - 12 * i)};
+        colours.push_back(colour);
+        files.push_back(plain("p" + std::to_string(i) + ".png", colour, true));
+    }
+    ASSERT_TRUE(makePictureAtlas(files, mask, &random, stop, &report, &image));
+    std::set<int> used;
+    for (const FixtureRgb& c : cellColours()) {
+        for (std::size_t i = 0; i < colours.size(); ++i) {
+            if (near(c, colours[i])) used.insert(static_cast<int>(i));
+        }
+    }
+    EXPECT_EQ(used.size(), 16u);
+}
+
+TEST_F(PictureChoice, NoUsablePictureLeavesNoImage) {
+    const std::vector<std::string> files = {junk("a.jpg"), root + "/missing.png"};
+    EXPECT_FALSE(makePictureAtlas(files, mask, &random, stop, &report, &image));
+    EXPECT_EQ(image.pixels, nullptr);
+    EXPECT_EQ(image.width, 0);
+    EXPECT_FALSE(makePictureAtlas({}, mask, &random, stop, &report, &image));
+    EXPECT_EQ(image.pixels, nullptr);
+}
+
+TEST_F(PictureChoice, TheLoaderHandsItsFirstAtlasToTheSceneForTheNextFrame) {
+    plain("green.jpg", kGreen, false);
+    mkdir((root + "/sub").c_str(), 0755);
+    plain("sub/blue.png", kBlue, true);
+    junk("words.jpg");
+    PictureLoaderSettings settings;
+    settings.folder = root;
+    settings.changeMinutes = 0;
+    settings.messages = report.stream;
+    CerealScene scene(nullptr);
+    PictureLoader* loader = startPictureLoader(settings);
+    ASSERT_NE(loader, nullptr);
+    for (int i = 0; i < 1500 && !scene.waitingAtlas; ++i) {
+        passReadyPictures(loader, &scene);
+        if (!scene.waitingAtlas) napBriefly();
+    }
+    stopPictureLoader(loader);
+    ASSERT_TRUE(scene.waitingAtlas) << "no atlas within half a minute";
+    EXPECT_TRUE(scene.waitingAtlasAtOnce);
+    EXPECT_EQ(scene.waitingAtlas->width, kPictureAtlasWidth);
+    EXPECT_EQ(scene.waitingAtlas->bits, 32);
+    EXPECT_EQ(written(report.stream, text, size),
+              "vorlane: skipping " + root + "/words.jpg: not a JPEG or PNG picture\n");
+}
+
+TEST_F(PictureChoice, TheLoaderSaysOnceWhenNothingInTheFolderIsUsable) {
+    junk("words.jpg");
+    PictureLoaderSettings settings;
+    settings.folder = root;
+    settings.changeMinutes = 0;
+    settings.messages = report.stream;
+    PictureLoader* loader = startPictureLoader(settings);
+    ASSERT_NE(loader, nullptr);
+    const std::string expected = "vorlane: skipping " + root +
+                                 "/words.jpg: not a JPEG or PNG picture\n"
+                                 "vorlane: no usable pictures in " +
+                                 root + ": showing the carried ones\n";
+    // The stream is only read once the worker has gone.
+    std::string lines;
+    for (int i = 0; i < 1500; ++i) {
+        stopPictureLoader(loader);
+        lines = written(report.stream, text, size);
+        if (lines == expected) break;
+        loader = startPictureLoader(settings);
+        napBriefly();
+    }
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(PictureChoice, AStopWhileLoadingEndsTheWorkerWithoutTalking) {
+    for (int i = 0; i < 16; ++i) plain("p" + std::to_string(i) + ".jpg", kGreen, false);
+    PictureLoaderSettings settings;
+    settings.folder = root;
+    settings.messages = report.stream;
+    PictureLoader* loader = startPictureLoader(settings);
+    ASSERT_NE(loader, nullptr);
+    stopPictureLoader(loader);
+    EXPECT_EQ(written(report.stream, text, size), "");
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+#include "host/linux/picture_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/linux/xscreensaver_preferences.h"
+#include "tests/pictures/picture_fixtures.h"
+
+namespace {
+
+TEST(PictureOptions, TakesItsOwnOptionsAndLeavesTheRest) {
+    struct Case {
+        std::vector<const char*> argv;  // after the program's name
+        PictureOptionTaken taken;
+        int lastIndex;  // where the index stands after the call
+        std::string folder;
+        bool carriedOnly;
+        long changeMinutes;
+    };
+    const Case cases[] = {
+        {{"-images", "/p"}, PictureOptionTaken::Taken, 2, "/p", false, 10},
+        {{"--images", "rel"}, PictureOptionTaken::Taken, 2, "rel", false, 10},
+        {{"-images"}, PictureOptionTaken::MissingValue, 1, "", false, 10},
+        {{"-images", ""}, PictureOptionTaken::UnfitValue, 2, "", false, 10},
+        {{"-no-images"}, PictureOptionTaken::Taken, 1, "", true, 10},
+        {{"-image-change", "0"}, PictureOptionTaken::Taken, 2, "", false, 0},
+        {{"--image-change", "10080"}, PictureOptionTaken::Taken, 2, "", false, 10080},
+        {{"-image-change", "10081"}, PictureOptionTaken::UnfitValue, 2, "", false, 10},
+        {{"-image-change", "-1"}, PictureOptionTaken::UnfitValue, 2, "", false, 10},
+        {{"-image-change"}, PictureOptionTaken::MissingValue, 1, "", false, 10},
+        {{"-imagesx", "/p"}, PictureOptionTaken::NotOurs, 1, "", false, 10},
+        {{"-root"}, PictureOptionTaken::NotOurs, 1, "", false, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argv[0]);
+        std::vector<const char*> argv = {"vorlane"};
+        argv.insert(argv.end(), c.argv.begin(), c.argv.end());
+        PictureOptions options;
+        int index = 1;
+        EXPECT_EQ(takePictureOption(static_cast<int>(argv.size()), argv.data(), &index, &options),
+                  c.taken);
+        EXPECT_EQ(index, c.lastIndex);
+        EXPECT_EQ(options.folder, c.folder);
+        EXPECT_EQ(options.carriedOnly, c.carriedOnly);
+        EXPECT_EQ(options.changeMinutes, c.changeMinutes);
+    }
+}
+
+TEST(XscreensaverPreferences, NamesTheImageFolderOnlyWhenRandomImagesAreChosen) {
+    struct Case {
+        const char* text;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"chooseRandomImages: True\nimageDirectory: /srv/pictures\n", "/srv/pictures"},
+        {"imageDirectory:\t~/Pictures  \nchooseRandomImages:\tTrue\n", "/home/u/Pictures"},
+        {"chooseRandomImages: true\nimageDirectory: ~\n", "/home/u"},
+        {"chooseRandomImages: True\nimageDirectory: Photos/2024\n", "/home/u/Photos/2024"},
+        {"chooseRandomImages: False\nimageDirectory: /srv/pictures\n", ""},
+        {"imageDirectory: /srv/pictures\n", ""},
+        {"chooseRandomImages: True\nimageDirectory:\n", ""},
+        {"chooseRandomImages: True\r\nimageDirectory: /srv/p\r\n", "/srv/p"},
+        {"grabDesktopImages: True\nchooseRandomImages: True\nimageDirectory: /a\n"
+         "imageDirectory: /b\n",
+         "/b"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(xscreensaverImageFolder(c.text, "/home/u"), c.folder);
+    }
+}
+
+TEST(PictureFolderChoice, NoImagesWinsThenImagesThenXscreensaversSetting) {
+    const std::string home = makeFixtureFolder();
+    ASSERT_FALSE(home.empty());
+    const std::string settings = "chooseRandomImages: True\nimageDirectory: ~/Pictures\n";
+    ASSERT_TRUE(writeFixtureFile(home + "/.xscreensaver",
+                                 std::vector<unsigned char>(settings.begin(), settings.end())));
+    PictureOptions none;
+    PictureOptions images;
+    images.folder = "/given";
+    PictureOptions carried;
+    carried.carriedOnly = true;
+    EXPECT_EQ(pictureFolderToUse(none, home, true), home + "/Pictures");
+    EXPECT_EQ(pictureFolderToUse(none, home, false), "");
+    EXPECT_EQ(pictureFolderToUse(images, home, true), "/given");
+    EXPECT_EQ(pictureFolderToUse(carried, home, true), "");
+    EXPECT_EQ(pictureFolderToUse(none, home + "/nowhere", true), "");
+    removeFixtureFolder(home);
+}
+
+}  // namespace
