@@ -49,6 +49,13 @@ double toSeconds(std::int64_t microseconds) {
     return static_cast<double>(microseconds) * 1e-6;
 }
 
+// Before a surface goes: the context must not be current on it. Without a surface the
+// context stays usable (Mesa has surfaceless contexts), for the renderer's teardown too.
+void makeNothingCurrent(const SaverRun& run) {
+    const char* ignored = "";
+    if (run.gl.context != EGL_NO_CONTEXT) makeEglCurrent(run.gl, EGL_NO_SURFACE, &ignored);
+}
+
 bool coversOutput(const WaylandOutput& output, const WaylandOptions& options) {
     return options.outputName == nullptr || output.name == options.outputName;
 }
@@ -56,9 +63,7 @@ bool coversOutput(const WaylandOutput& output, const WaylandOptions& options) {
 // Gives every described output it covers a layer surface, once: an output whose surface the
 // compositor closed keeps none. Releases the surfaces of outputs the compositor removed.
 bool followOutputs(SaverRun& run, const WaylandOptions& options) {
-    if (!run.session.removedOutputs.empty()) {
-        makeEglCurrent(run.gl, EGL_NO_SURFACE, &run.problem);
-    }
+    if (!run.session.removedOutputs.empty()) makeNothingCurrent(run);
     for (const std::unique_ptr<WaylandOutput>& output : run.session.removedOutputs) {
         closeOutputSurface(output->surface, run.gl);
         releaseWaylandOutput(*output);
@@ -68,7 +73,7 @@ bool followOutputs(SaverRun& run, const WaylandOptions& options) {
     for (const std::unique_ptr<WaylandOutput>& output : run.session.outputs) {
         OutputSurface& surface = output->surface;
         if (surface.closed && surface.surface != nullptr) {
-            makeEglCurrent(run.gl, EGL_NO_SURFACE, &run.problem);
+            makeNothingCurrent(run);
             closeOutputSurface(surface, run.gl);
         }
         if (surface.closed || surface.surface != nullptr) continue;
@@ -254,12 +259,11 @@ bool startGl(SaverRun& run) {
 // Releases everything the run holds, each only when it is there: the renderer while its
 // context is current, then the surfaces, the context and the connection.
 void finishRun(SaverRun& run) {
-    if (run.gl.context != EGL_NO_CONTEXT) makeEglCurrent(run.gl, EGL_NO_SURFACE, &run.problem);
+    makeNothingCurrent(run);
     if (run.renderer) {
         run.renderer->tearDown();
         run.renderer.reset();
     }
-    if (run.gl.display != EGL_NO_DISPLAY) makeEglCurrent(run.gl, EGL_NO_SURFACE, &run.problem);
     closeOutputSurface(run.toplevel, run.gl);
     for (auto* list : {&run.session.outputs, &run.session.removedOutputs}) {
         for (const std::unique_ptr<WaylandOutput>& output : *list) {
