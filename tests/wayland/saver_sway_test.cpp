@@ -298,6 +298,7 @@ TEST_F(SwaySaver, WallpaperDrawsUnderAWindowLetsItsClicksThroughAndRestsWhileCov
         share = (cpuSeconds(saver.pid()) - startCpu) / (secondsNow() - startTime);
     }
     EXPECT_LT(share, 0.05) << "of a core while covered";
+    std::printf("the covered wallpaper used %.2f %% of a core\n", share * 100.0);
 
     // Uncovered, it draws again.
     ASSERT_TRUE(swayCommand(compositor_, "[app_id=\"vorlane-test-window\"] fullscreen disable"));
