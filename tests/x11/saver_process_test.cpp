@@ -20,10 +20,6 @@
 
 namespace {
 
-int ignoreXError(Display*, XErrorEvent*) {
-    return 0;
-}
-
 struct Rgb {
     int r, g, b;
 };
@@ -120,14 +116,15 @@ protected:
     Screenshot grab(Window window) {
         Screenshot shot;
         XWindowAttributes attributes;
-        if (XGetWindowAttributes(display_, window, &attributes) == 0) return shot;
-        // The saver's own window is listed before it is mapped, and a window can change
-        // between the two requests; such a grab comes back empty and the caller looks again.
-        if (attributes.map_state != IsViewable) return shot;
-        const XErrorHandler previous = XSetErrorHandler(ignoreXError);
-        XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
-                                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-        XSetErrorHandler(previous);
+        XImage* image = nullptr;
+        // The saver's own window is listed before it is mapped, and it can change or go
+        // between two requests; such a grab comes back empty and the caller looks again.
+        withXErrorsTrapped(display_, [&] {
+            if (XGetWindowAttributes(display_, window, &attributes) == 0) return;
+            if (attributes.map_state != IsViewable) return;
+            image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+        });
         if (image == nullptr) return shot;
         shot.width = attributes.width;
         shot.height = attributes.height;
@@ -277,8 +274,8 @@ TEST_F(SaverProgram, InItsOwnWindowFollowsResizesAndEndsOnSigint) {
     Screenshot shot;
     ASSERT_TRUE(waitForPicture(own, &shot)) << saver.errors();
 
-    XResizeWindow(display_, own, 300, 300);
-    XSync(display_, False);
+    // Its window goes if the saver dies; the grabs below then tell.
+    withXErrorsTrapped(display_, [&] { XResizeWindow(display_, own, 300, 300); });
     shot = grab(own);
     for (const double until = secondsNow() + 20.0; shot.width != 300 && secondsNow() < until;) {
         pause(0.05);
@@ -310,6 +307,18 @@ TEST_F(SaverProgram, InItsOwnWindowFollowsResizesAndEndsOnSigint) {
 
     saver.signal(SIGINT);
     EXPECT_TRUE(endedBySignal(saver, SIGINT, 10.0));
+}
+
+// Any window that is not the test's own may go between two of its requests: the looks at it
+// then find nothing, and the program goes on.
+TEST_F(SaverProgram, LooksAtAWindowThatWentFindNothingAndGoOn) {
+    const Window live = makeWindow(64, 48);
+    const Window gone = makeWindow(64, 48);
+    destroyWindow(gone);
+    EXPECT_EQ(grab(gone).width, 0);
+    EXPECT_EQ(grab(live).width, 64);
+    EXPECT_FALSE(withXErrorsTrapped(display_, [&] { XResizeWindow(display_, gone, 32, 24); }));
+    EXPECT_TRUE(withXErrorsTrapped(display_, [&] { XResizeWindow(display_, live, 32, 24); }));
 }
 
 TEST_F(SaverProgram, ABadOptionGivesTheUsageAndStatusOne) {
