@@ -309,6 +309,47 @@ TEST_F(SaverProgram, InItsOwnWindowFollowsResizesAndEndsOnSigint) {
     EXPECT_TRUE(endedBySignal(saver, SIGINT, 10.0));
 }
 
+// Frames that cannot show anywhere are not drawn: while its window is unmapped, or wholly
+// covered by another, the saver uses almost no CPU, and it draws again once the window shows.
+TEST_F(SaverProgram, DrawsNothingWhileItsWindowCannotBeSeen) {
+    enum class Away { Unmapped, Covered };
+    for (Away away : {Away::Unmapped, Away::Covered}) {
+        SCOPED_TRACE(away == Away::Unmapped ? "unmapped" : "covered");
+        const Window window = makeWindow(480, 360);
+        SaverProcess saver;
+        ASSERT_TRUE(saver.start({"-window-id", hexId(window)}));
+        Screenshot shot;
+        ASSERT_TRUE(waitForPicture(window, &shot)) << saver.errors();
+        // Seen, it draws, and the work of it shows: the bound that the unseen one is told from.
+        double share = 0.0;
+        EXPECT_TRUE(cpuShareComesTo(saver.pid(), false, 0.10, 2.0, 60.0, &share)) << share;
+
+        Window cover = 0;
+        if (away == Away::Unmapped) {
+            XUnmapWindow(display_, window);
+            XSync(display_, False);
+        } else {
+            cover = makeWindow(640, 480);
+        }
+        EXPECT_TRUE(cpuShareComesTo(saver.pid(), true, 0.03, 4.0, 60.0, &share)) << share;
+        ASSERT_TRUE(saver.running()) << saver.errors();
+
+        if (away == Away::Unmapped) {
+            XMapWindow(display_, window);
+            XSync(display_, False);
+        } else {
+            destroyWindow(cover);
+        }
+        // The server clears what shows again to the black background: a picture there is new.
+        ASSERT_TRUE(waitForPicture(window, &shot)) << saver.errors();
+        EXPECT_TRUE(cpuShareComesTo(saver.pid(), false, 0.10, 2.0, 60.0, &share)) << share;
+
+        saver.signal(SIGTERM);
+        EXPECT_TRUE(endedBySignal(saver, SIGTERM, 10.0));
+        destroyWindow(window);
+    }
+}
+
 // Any window that is not the test's own may go between two of its requests: the looks at it
 // then find nothing, and the program goes on.
 TEST_F(SaverProgram, LooksAtAWindowThatWentFindNothingAndGoOn) {
