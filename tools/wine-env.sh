@@ -24,3 +24,24 @@ wine_server_stop() {  # PREFIX
     WINEPREFIX=$1 "$WINESERVER" -k 2>/dev/null || true
     WINEPREFIX=$1 timeout 20 "$WINESERVER" -w 2>/dev/null || true
 }
+
+# Wine 8 itself now and then breaks a program on a busy machine, about once in a few thousand
+# starts even of one that only prints a number: a system call faults inside Wine's own code
+# (+seh's handle_syscall_fault), the program goes on with a wrong answer, and at exit ld.so
+# finds its lists broken ("Inconsistency detected by ld.so", status 127). Such a run says
+# nothing about the program, so it runs once more, at most twice, and each time says so on the
+# standard error; a run without those marks is never repeated.
+WINE_OWN_FAULT='handle_syscall_fault|Inconsistency detected by ld\.so'
+wine_run_unbroken() {  # OUTPUT ERRORS ARGS...: the program's output and errors go to the files
+    local output=$1 errors=$2 attempt status
+    shift 2
+    for attempt in 1 2 3; do
+        status=0
+        WINEDEBUG=$WINEDEBUG,trace+seh "$WINE" "$@" >"$output" 2>"$errors" || status=$?
+        grep -Eq "$WINE_OWN_FAULT" "$errors" || break
+        echo "wine-run: Wine broke $(basename "$1") (status $status, run $attempt of 3):" \
+            "$(grep -Em 2 "$WINE_OWN_FAULT" "$errors" | tr '\n' ' ')" >&2
+        [ "$attempt" -eq 3 ] || cat "$errors" >&2
+    done
+    return "$status"
+}

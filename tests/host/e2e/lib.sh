@@ -151,8 +151,15 @@ e2e_begin() {  # NAME [WIDTHxHEIGHT]
 # Wine's own errors about a program that would not start go to wine.log, which a failed test
 # shows; the saver itself stays as quiet as WINEDEBUG says.
 e2e_wine() {
-    WINEDEBUG=-all,err+process,err+module,err+x11drv,err+win,err+winediag "$E2E_WINE" "$@" \
-        </dev/null 2>>"$E2E_WORK/wine.log" | tr -d '\r'
+    local status=0 output errors
+    output=$(mktemp "$E2E_WORK/wine-run.XXXXXX")
+    errors=$(mktemp "$E2E_WORK/wine-run.XXXXXX")
+    WINEDEBUG=-all,err+process,err+module,err+x11drv,err+win,err+winediag \
+        wine_run_unbroken "$output" "$errors" "$@" </dev/null || status=$?
+    cat "$errors" >>"$E2E_WORK/wine.log"
+    tr -d '\r' <"$output"
+    rm -f "$output" "$errors"
+    return "$status"
 }
 
 e2e_helper() {
