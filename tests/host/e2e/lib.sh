@@ -150,15 +150,19 @@ e2e_begin() {  # NAME [WIDTHxHEIGHT]
 
 # Wine's own errors about a program that would not start go to wine.log, which a failed test
 # shows; the saver itself stays as quiet as WINEDEBUG says.
+# A run that Wine itself broke is told of in the test's log, and all of it goes to wine.log.
 e2e_wine() {
-    local status=0 output errors
+    local status=0 output errors broken
     output=$(mktemp "$E2E_WORK/wine-run.XXXXXX")
     errors=$(mktemp "$E2E_WORK/wine-run.XXXXXX")
+    broken=$(mktemp "$E2E_WORK/wine-run.XXXXXX")
     WINEDEBUG=-all,err+process,err+module,err+x11drv,err+win,err+winediag \
-        wine_run_unbroken "$output" "$errors" "$@" </dev/null || status=$?
-    cat "$errors" >>"$E2E_WORK/wine.log"
+        wine_run_unbroken "$output" "$errors" "$@" </dev/null 2>"$broken" || status=$?
+    cat "$broken" "$errors" >>"$E2E_WORK/wine.log"
+    local line
+    while IFS= read -r line; do e2e_log "$line"; done < <(grep '^wine-run:' "$broken")
     tr -d '\r' <"$output"
-    rm -f "$output" "$errors"
+    rm -f "$output" "$errors" "$broken"
     return "$status"
 }
 
