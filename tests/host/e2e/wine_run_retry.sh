@@ -16,6 +16,7 @@ read -ra runs <<<"$PLAY_RUNS"
 run=${runs[$((count - 1))]:-0:}
 echo "output of run $count"
 case "${run#*:}" in
+    map) echo "err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data: c0000018" >&2 ;;
     syscall) echo "0228:trace:seh:handle_syscall_fault code=c0000005 flags=0" >&2 ;;
     ld.so) echo "Inconsistency detected by ld.so: dl-fini.c: 87: _dl_fini: Assertion" >&2 ;;
     own) echo "the program's own complaint" >&2 ;;
@@ -28,6 +29,7 @@ export WINE=$work/wine PLAY_DIR=$work
 failed=0
 # CASE|the runs|status|runs made|broken runs told of|output
 cases=(
+    "the shared user data not mapped at start, then a good run|1:map 0:|0|2|1|output of run 2"
     "a fault in a system call, then a good run|127:syscall 0:|0|2|1|output of run 2"
     "ld.so's inconsistency at exit, then a good run|127:ld.so 0:|0|2|1|output of run 2"
     "broken every time: three runs, the last one's status|127:ld.so 127:syscall 127:ld.so 0:|127|3|3|output of run 3"
