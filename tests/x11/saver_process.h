@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/x11/x_error_trap.h"
+
 extern char** environ;
 
 inline double secondsNow() {
@@ -153,6 +155,42 @@ private:
     std::string display_;
 };
 
+// CPU time, user and system, of all the threads of the process so far, in seconds; negative
+// once it has gone.
+inline double cpuSeconds(pid_t pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    // The fields after the command name, which is in parentheses and may hold spaces; utime and
+    // stime are the 14th and 15th of the whole line.
+    const size_t end = stat.rfind(") ");
+    if (end == std::string::npos) return -1.0;
+    unsigned long long user = 0;
+    unsigned long long system = 0;
+    if (std::sscanf(stat.c_str() + end + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu",
+                    &user, &system) != 2) {
+        return -1.0;
+    }
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// A share of a core judged over one window of a few seconds can meet a moment of the machine's
+// own (a busy host starves the saver, or the saver catches up): windows follow one another
+// until one's share is below (or above) the bound, for up to the time given. The last share
+// measured goes to *share.
+inline bool cpuShareComesTo(pid_t pid, bool below, double bound, double windowSeconds,
+                            double timeoutSeconds, double* share) {
+    const double deadline = secondsNow() + timeoutSeconds;
+    do {
+        const double startTime = secondsNow();
+        const double startCpu = cpuSeconds(pid);
+        pause(windowSeconds);
+        const double endCpu = cpuSeconds(pid);
+        if (startCpu < 0.0 || endCpu < 0.0) return false;
+        *share = (endCpu - startCpu) / (secondsNow() - startTime);
+        if (below ? *share < bound : *share > bound) return true;
+    } while (secondsNow() < deadline);
+    return false;
+}
+
 // How a saver told to stop by a signal ends: torn down and silent, then killed by that very
 // signal, as a process without a handler for it would be.
 inline ::testing::AssertionResult endedBySignal(SaverProcess& saver, int signalNumber,
@@ -177,7 +215,8 @@ inline ::testing::AssertionResult endedBySignal(SaverProcess& saver, int signalN
     return ::testing::AssertionSuccess();
 }
 
-// The mapped windows under the root that carry the saver's class.
+// The mapped windows under the root that carry the saver's class. Any of them may go while it
+// looks; such a one is left out, and the caller looks again.
 inline std::vector<Window> saverWindows(Display* display) {
     std::vector<Window> found;
     Window root = 0;
@@ -186,15 +225,18 @@ inline std::vector<Window> saverWindows(Display* display) {
     unsigned int count = 0;
     XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
     for (unsigned int i = 0; i < count; ++i) {
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, children[i], &attributes) == 0) continue;
-        if (attributes.map_state != IsViewable) continue;
-        XClassHint hint;
-        if (XGetClassHint(display, children[i], &hint) != 0) {
-            if (std::strcmp(hint.res_name, "vorlane") == 0) found.push_back(children[i]);
-            XFree(hint.res_name);
-            XFree(hint.res_class);
-        }
+        bool saver = false;
+        const bool there = withXErrorsTrapped(display, [&] {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, children[i], &attributes) == 0) return;
+            if (attributes.map_state != IsViewable) return;
+            XClassHint hint;
+            if (XGetClassHint(display, children[i], &hint) == 0) return;
+            saver = hint.res_name != nullptr && std::strcmp(hint.res_name, "vorlane") == 0;
+            if (hint.res_name != nullptr) XFree(hint.res_name);
+            if (hint.res_class != nullptr) XFree(hint.res_class);
+        });
+        if (there && saver) found.push_back(children[i]);
     }
     if (children != nullptr) XFree(children);
     return found;
