@@ -17,7 +17,7 @@ packages=(
   g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 binutils-mingw-w64-x86-64 nasm dpkg-dev
   wine64 xvfb xserver-xephyr xauth xdotool x11-utils x11-xserver-utils imagemagick
   python3 python3-pil fonts-dejavu-core libjpeg-turbo-progs valgrind hyperfine clang-format
-  man-db groff-base lintian zip
+  man-db groff-base lintian zip stress-ng
   libwayland-dev wayland-protocols libxkbcommon-dev sway weston grim wtype
 )
 

@@ -25,3 +25,30 @@ wine_server_stop() {  # PREFIX
     WINEPREFIX=$1 "$WINESERVER" -k 2>/dev/null || true
     WINEPREFIX=$1 timeout 20 "$WINESERVER" -w 2>/dev/null || true
 }
+
+# Wine 8 itself now and then breaks a program on a busy machine, about once in a few thousand
+# starts even of one that only prints a number, in one of two ways:
+#  - the new process cannot map the user shared data at its fixed address ("failed to map the
+#    shared user data: c0000018", STATUS_CONFLICTING_ADDRESSES, err+virtual) and ends with
+#    status 1 before the program runs at all; a program started through another one (reg.exe
+#    through wine's launcher) ends as "Application could not be started", status 1. Debian's
+#    Wine comes without the preloader that would keep that address free from the start.
+#  - a system call faults inside Wine's own code (+seh's handle_syscall_fault), the program goes
+#    on with a wrong answer, and at exit ld.so finds its lists broken ("Inconsistency detected by
+#    ld.so", status 127).
+# Such a run says nothing about the program, so it runs once more, at most twice, and each time
+# says so on the standard error; a run without those marks is never repeated.
+WINE_OWN_FAULT='failed to map the shared user data|handle_syscall_fault|Inconsistency detected by ld\.so'
+wine_run_unbroken() {  # OUTPUT ERRORS ARGS...: the program's output and errors go to the files
+    local output=$1 errors=$2 attempt status
+    shift 2
+    for attempt in 1 2 3; do
+        status=0
+        WINEDEBUG=$WINEDEBUG,err+virtual,trace+seh "$WINE" "$@" >"$output" 2>"$errors" || status=$?
+        grep -Eq "$WINE_OWN_FAULT" "$errors" || break
+        echo "wine-run: Wine broke $(basename "$1") (status $status, run $attempt of 3):" \
+            "$(grep -Em 2 "$WINE_OWN_FAULT" "$errors" | tr '\n' ' ')" >&2
+        [ "$attempt" -eq 3 ] || cat "$errors" >&2
+    done
+    return "$status"
+}

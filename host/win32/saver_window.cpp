@@ -84,6 +84,18 @@ bool previewParentGone(HWND previewParent) {
     return previewParent != nullptr && !IsWindow(previewParent);
 }
 
+// A frame nobody can see is work for nothing: a preview whose settings page is hidden or
+// minimised would otherwise draw at full rate. IsWindowVisible already asks the whole parent
+// chain; a minimised top-level window keeps its WS_VISIBLE, so that is asked apart.
+bool canBeSeen(HWND window) {
+    return IsWindowVisible(window) && !IsIconic(GetAncestor(window, GA_ROOT));
+}
+
+// While unseen the loop waits for the next message instead of drawing, but never for long:
+// showing the parent again need not send this thread a message, and a parent that went must
+// still be noticed.
+const DWORD kUnseenWaitMilliseconds = 50;
+
 // Messages first: a frame is drawn only when the queue is empty. Without a renderer (its
 // allocation failed) the loop still serves the window so that it can be dismissed.
 void runFrameLoop(HWND window, HWND previewParent, HDC deviceContext, Renderer* renderer) {
@@ -102,6 +114,11 @@ void runFrameLoop(HWND window, HWND previewParent, HDC deviceContext, Renderer* 
         if (previewParentGone(previewParent)) {
             if (!windowDestroyed) DestroyWindow(window);
             return;
+        }
+        if (!canBeSeen(window)) {
+            MsgWaitForMultipleObjectsEx(0, nullptr, kUnseenWaitMilliseconds, QS_ALLINPUT,
+                                        MWMO_INPUTAVAILABLE);
+            continue;
         }
         if (renderer != nullptr) renderer->renderFrame(saverSettings->useMirrors != 0);
         SwapBuffers(deviceContext);

@@ -21,6 +21,10 @@ namespace {
 // its X server does not answer is gone within about a second.
 constexpr int kStopWatchdogMilliseconds = 750;
 
+// The map or visibility change that ends an unseen spell comes as an event; the timeout is only
+// a safety net.
+constexpr std::int64_t kUnseenWaitMicroseconds = 500000;
+
 double toSeconds(std::int64_t microseconds) {
     return static_cast<double>(microseconds) * 1e-6;
 }
@@ -43,6 +47,11 @@ bool runFrameLoop(SaverWindow& window, const X11Gl& gl, Renderer& renderer,
         if (events.resized) renderer.reshape(window.width, window.height);
         if (XPending(window.display) > 0) continue;
 
+        // Frames nobody can see are work for nothing: wait on the connection instead.
+        if (!windowCanBeSeen(window)) {
+            waitForEvents(window.display, stopRequestDescriptor(), kUnseenWaitMicroseconds);
+            continue;
+        }
         const std::int64_t frameStart = monotonicMicroseconds();
         const std::int64_t wait = waitUntilDue(due, frameStart);
         if (wait > 0) {

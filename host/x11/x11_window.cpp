@@ -107,7 +107,7 @@ bool makeOwnWindow(Display* display, bool fullscreen, const XVisualInfo* visual,
     attributes.background_pixmap = None;
     attributes.border_pixel = 0;
     attributes.colormap = out->colormap;
-    attributes.event_mask = KeyPressMask | StructureNotifyMask;
+    attributes.event_mask = KeyPressMask | StructureNotifyMask | VisibilityChangeMask;
     out->window = XCreateWindow(
         display, root, area.x, area.y, static_cast<unsigned int>(area.width),
         static_cast<unsigned int>(area.height), 0, visual->depth, InputOutput, visual->visual,
@@ -147,11 +147,13 @@ const char* useExistingWindow(Display* display, Window window, const char* missi
     if (XGetWindowAttributes(display, window, &attributes) == 0 || xErrorSeen) return missing;
     // An input-only window shows nothing: drawing there would go on unseen for ever.
     if (attributes.c_class == InputOnly) return "the window is input-only and cannot be drawn in";
-    // Our own event mask on someone else's window: resizes and its destruction.
-    XSelectInput(display, window, StructureNotifyMask);
+    // Our own event mask on someone else's window: resizes, its destruction, and whether it
+    // can be seen at all.
+    XSelectInput(display, window, StructureNotifyMask | VisibilityChangeMask);
     XSync(display, False);
     if (xErrorSeen) return missing;
     out->window = window;
+    out->mapped = attributes.map_state != IsUnmapped;
     out->width = attributes.width;
     out->height = attributes.height;
     return nullptr;
@@ -206,6 +208,15 @@ void takeWindowEvents(SaverWindow& window, WindowEvents* events) {
             case DestroyNotify:
                 events->gone = true;
                 break;
+            case MapNotify:
+                window.mapped = true;
+                break;
+            case UnmapNotify:
+                window.mapped = false;
+                break;
+            case VisibilityNotify:
+                window.fullyObscured = event.xvisibility.state == VisibilityFullyObscured;
+                break;
             case KeyPress: {
                 const KeySym key = XLookupKeysym(&event.xkey, 0);
                 if (window.ownWindow && (key == XK_Escape || key == XK_q)) {
@@ -223,6 +234,10 @@ void takeWindowEvents(SaverWindow& window, WindowEvents* events) {
                 break;
         }
     }
+}
+
+bool windowCanBeSeen(const SaverWindow& window) {
+    return window.mapped && !window.fullyObscured;
 }
 
 bool windowLost(SaverWindow& window) {

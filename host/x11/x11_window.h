@@ -14,9 +14,15 @@ struct SaverWindow {
     bool ownWindow = false;
     int width = 0;
     int height = 0;
-    Colormap colormap = 0;      // own window only
-    Atom deleteWindowAtom = 0;  // own window only: the window manager's close
+    Colormap colormap = 0;       // own window only
+    Atom deleteWindowAtom = 0;   // own window only: the window manager's close
+    bool mapped = true;          // false after UnmapNotify, until MapNotify
+    bool fullyObscured = false;  // VisibilityNotify's latest word
 };
+
+// Whether a frame drawn now could show anywhere: not while the window is unmapped or wholly
+// covered by other windows.
+bool windowCanBeSeen(const SaverWindow& window);
 
 // What the waiting events ask of the frame loop.
 struct WindowEvents {

@@ -167,6 +167,42 @@ private:
     std::vector<std::pair<std::string, std::string>> variables_;
 };
 
+// CPU time, user and system, of all the threads of the process so far, in seconds; negative
+// once it has gone.
+inline double cpuSeconds(pid_t pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    // The fields after the command name, which is in parentheses and may hold spaces; utime and
+    // stime are the 14th and 15th of the whole line.
+    const size_t end = stat.rfind(") ");
+    if (end == std::string::npos) return -1.0;
+    unsigned long long user = 0;
+    unsigned long long system = 0;
+    if (std::sscanf(stat.c_str() + end + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu",
+                    &user, &system) != 2) {
+        return -1.0;
+    }
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// A share of a core judged over one window of a few seconds can meet a moment of the machine's
+// own (a busy host starves the saver, or the saver catches up): windows follow one another
+// until one's share is below (or above) the bound, for up to the time given. The last share
+// measured goes to *share.
+inline bool cpuShareComesTo(pid_t pid, bool below, double bound, double windowSeconds,
+                            double timeoutSeconds, double* share) {
+    const double deadline = secondsNow() + timeoutSeconds;
+    do {
+        const double startTime = secondsNow();
+        const double startCpu = cpuSeconds(pid);
+        pause(windowSeconds);
+        const double endCpu = cpuSeconds(pid);
+        if (startCpu < 0.0 || endCpu < 0.0) return false;
+        *share = (endCpu - startCpu) / (secondsNow() - startTime);
+        if (below ? *share < bound : *share > bound) return true;
+    } while (secondsNow() < deadline);
+    return false;
+}
+
 // How a saver told to stop by a signal ends: torn down and silent, then killed by that very
 // signal, as a process without a handler for it would be.
 inline ::testing::AssertionResult endedBySignal(SaverProcess& saver, int signalNumber,

@@ -7,8 +7,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,24 +21,6 @@ namespace {
 // polls for what it judges, so a quick run is not slowed by them.
 constexpr double kPictureSeconds = 30.0;
 constexpr double kExitSeconds = 20.0;
-
-// CPU seconds the process has used, all its threads, from /proc.
-double cpuSeconds(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const size_t end = text.rfind(')');
-    if (end == std::string::npos) return -1.0;
-    std::istringstream fields(text.substr(end + 2));
-    std::string field;
-    unsigned long long user = 0;
-    unsigned long long system = 0;
-    // After the name: state is field 3; utime and stime are fields 14 and 15.
-    for (int index = 3; index <= 15 && fields >> field; ++index) {
-        if (index == 14) user = std::stoull(field);
-        if (index == 15) system = std::stoull(field);
-    }
-    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 class SwaySaver : public ::testing::Test {
 protected:
@@ -289,14 +269,11 @@ TEST_F(SwaySaver, WallpaperDrawsUnderAWindowLetsItsClicksThroughAndRestsWhileCov
     // callbacks, and it must then use next to no CPU. Judged over windows of two seconds, until
     // one is quiet: the last frames before the cover may still be on their way.
     ASSERT_TRUE(swayCommand(compositor_, "[app_id=\"vorlane-test-window\"] fullscreen enable"));
+    // The window's client answers sway's configure for fullscreen first.
+    const double settled = secondsNow() + 0.5;
+    while (secondsNow() < settled) pumpTestClient(client_, 50);
     double share = 1.0;
-    const double quietDeadline = secondsNow() + 40.0;
-    while (share >= 0.05 && secondsNow() < quietDeadline) {
-        const double startTime = secondsNow();
-        const double startCpu = cpuSeconds(saver.pid());
-        while (secondsNow() < startTime + 2.0) pumpTestClient(client_, 100);
-        share = (cpuSeconds(saver.pid()) - startCpu) / (secondsNow() - startTime);
-    }
+    EXPECT_TRUE(cpuShareComesTo(saver.pid(), true, 0.05, 2.0, 40.0, &share));
     EXPECT_LT(share, 0.05) << "of a core while covered";
     std::printf("the covered wallpaper used %.2f %% of a core\n", share * 100.0);
 

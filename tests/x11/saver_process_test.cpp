@@ -22,12 +22,9 @@
 #include "tests/support/mirror_symmetry.h"
 #include "tests/support/saver_process.h"
 #include "tests/x11/saver_windows.h"
+#include "tests/x11/x_error_trap.h"
 
 namespace {
-
-int ignoreXError(Display*, XErrorEvent*) {
-    return 0;
-}
 
 struct Rgb {
     int r, g, b;
@@ -125,14 +122,15 @@ protected:
     Screenshot grab(Window window) {
         Screenshot shot;
         XWindowAttributes attributes;
-        if (XGetWindowAttributes(display_, window, &attributes) == 0) return shot;
-        // The saver's own window is listed before it is mapped, and a window can change
-        // between the two requests; such a grab comes back empty and the caller looks again.
-        if (attributes.map_state != IsViewable) return shot;
-        const XErrorHandler previous = XSetErrorHandler(ignoreXError);
-        XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
-                                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-        XSetErrorHandler(previous);
+        XImage* image = nullptr;
+        // The saver's own window is listed before it is mapped, and it can change or go
+        // between two requests; such a grab comes back empty and the caller looks again.
+        withXErrorsTrapped(display_, [&] {
+            if (XGetWindowAttributes(display_, window, &attributes) == 0) return;
+            if (attributes.map_state != IsViewable) return;
+            image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+        });
         if (image == nullptr) return shot;
         shot.width = attributes.width;
         shot.height = attributes.height;
@@ -282,8 +280,8 @@ TEST_F(SaverProgram, InItsOwnWindowFollowsResizesAndEndsOnSigint) {
     Screenshot shot;
     ASSERT_TRUE(waitForPicture(own, &shot)) << saver.errors();
 
-    XResizeWindow(display_, own, 300, 300);
-    XSync(display_, False);
+    // Its window goes if the saver dies; the grabs below then tell.
+    withXErrorsTrapped(display_, [&] { XResizeWindow(display_, own, 300, 300); });
     shot = grab(own);
     for (const double until = secondsNow() + 20.0; shot.width != 300 && secondsNow() < until;) {
         pause(0.05);
@@ -315,6 +313,59 @@ TEST_F(SaverProgram, InItsOwnWindowFollowsResizesAndEndsOnSigint) {
 
     saver.signal(SIGINT);
     EXPECT_TRUE(endedBySignal(saver, SIGINT, 10.0));
+}
+
+// Frames that cannot show anywhere are not drawn: while its window is unmapped, or wholly
+// covered by another, the saver uses almost no CPU, and it draws again once the window shows.
+TEST_F(SaverProgram, DrawsNothingWhileItsWindowCannotBeSeen) {
+    enum class Away { Unmapped, Covered };
+    for (Away away : {Away::Unmapped, Away::Covered}) {
+        SCOPED_TRACE(away == Away::Unmapped ? "unmapped" : "covered");
+        const Window window = makeWindow(480, 360);
+        SaverProcess saver;
+        ASSERT_TRUE(saver.start({"-window-id", hexId(window)}));
+        Screenshot shot;
+        ASSERT_TRUE(waitForPicture(window, &shot)) << saver.errors();
+        // Seen, it draws, and the work of it shows: the bound that the unseen one is told from.
+        double share = 0.0;
+        EXPECT_TRUE(cpuShareComesTo(saver.pid(), false, 0.10, 2.0, 60.0, &share)) << share;
+
+        Window cover = 0;
+        if (away == Away::Unmapped) {
+            XUnmapWindow(display_, window);
+            XSync(display_, False);
+        } else {
+            cover = makeWindow(640, 480);
+        }
+        EXPECT_TRUE(cpuShareComesTo(saver.pid(), true, 0.03, 4.0, 60.0, &share)) << share;
+        ASSERT_TRUE(saver.running()) << saver.errors();
+
+        if (away == Away::Unmapped) {
+            XMapWindow(display_, window);
+            XSync(display_, False);
+        } else {
+            destroyWindow(cover);
+        }
+        // The server clears what shows again to the black background: a picture there is new.
+        ASSERT_TRUE(waitForPicture(window, &shot)) << saver.errors();
+        EXPECT_TRUE(cpuShareComesTo(saver.pid(), false, 0.10, 2.0, 60.0, &share)) << share;
+
+        saver.signal(SIGTERM);
+        EXPECT_TRUE(endedBySignal(saver, SIGTERM, 10.0));
+        destroyWindow(window);
+    }
+}
+
+// Any window that is not the test's own may go between two of its requests: the looks at it
+// then find nothing, and the program goes on.
+TEST_F(SaverProgram, LooksAtAWindowThatWentFindNothingAndGoOn) {
+    const Window live = makeWindow(64, 48);
+    const Window gone = makeWindow(64, 48);
+    destroyWindow(gone);
+    EXPECT_EQ(grab(gone).width, 0);
+    EXPECT_EQ(grab(live).width, 64);
+    EXPECT_FALSE(withXErrorsTrapped(display_, [&] { XResizeWindow(display_, gone, 32, 24); }));
+    EXPECT_TRUE(withXErrorsTrapped(display_, [&] { XResizeWindow(display_, live, 32, 24); }));
 }
 
 TEST_F(SaverProgram, ABadOptionGivesTheUsageAndStatusOne) {

@@ -20,6 +20,7 @@
 #include "tests/support/saver_process.h"
 #include "tests/x11/private_x_server.h"
 #include "tests/x11/saver_windows.h"
+#include "tests/x11/x_error_trap.h"
 
 namespace {
 
@@ -48,10 +49,15 @@ Window waitForNewSaverWindow(Display* display, const std::vector<Window>& before
     return 0;
 }
 
+// No area (all zero) for a window that has gone.
 Area areaOf(Display* display, Window window) {
-    XWindowAttributes attributes;
-    XGetWindowAttributes(display, window, &attributes);
-    return {attributes.x, attributes.y, attributes.width, attributes.height};
+    Area area = {0, 0, 0, 0};
+    withXErrorsTrapped(display, [&] {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, window, &attributes) == 0) return;
+        area = {attributes.x, attributes.y, attributes.width, attributes.height};
+    });
+    return area;
 }
 
 // Waits until the root window shows a drawn picture: many colours where a cleared root has one.
@@ -282,7 +288,6 @@ TEST(SaverOnItsOwnServer, InItsOwnWindowEscapeQAndTheWindowManagersCloseExitZero
             event.xclient.data.l[0] =
                 static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
             event.xclient.data.l[1] = CurrentTime;
-            XSendEvent(display, own, False, NoEventMask, &event);
         } else {
             event.xkey.type = KeyPress;
             event.xkey.window = own;
@@ -290,9 +295,12 @@ TEST(SaverOnItsOwnServer, InItsOwnWindowEscapeQAndTheWindowManagersCloseExitZero
             event.xkey.same_screen = True;
             event.xkey.keycode =
                 XKeysymToKeycode(display, close == Close::Escape ? XK_Escape : XK_q);
-            XSendEvent(display, own, False, KeyPressMask, &event);
         }
-        XSync(display, False);
+        // A saver that died with its window is told by its status below.
+        withXErrorsTrapped(display, [&] {
+            XSendEvent(display, own, False,
+                       close == Close::WindowManager ? NoEventMask : KeyPressMask, &event);
+        });
 
         int status = 0;
         ASSERT_TRUE(saver.waitForExit(10.0, &status)) << "still running";

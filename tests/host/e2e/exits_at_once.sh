@@ -9,13 +9,8 @@ e2e_begin exits_at_once
 scr=$(e2e_wine winepath -w "$VORLANE_SCR")
 desktop=$(e2e_helper parent_window 0 0 desktop) || e2e_fail "no desktop window handle"
 
-mkfifo "$E2E_WORK/message-only.out"
-"$E2E_WINE" "$VORLANE_HELPERS/parent_window.exe" 200 100 message-only </dev/null \
-    >"$E2E_WORK/message-only.out" 2>>"$E2E_WORK/wine.log" &
-E2E_PIDS+=($!)
-exec 4<"$E2E_WORK/message-only.out"
-read -r -t 20 message_only <&4 || e2e_fail "the message-only window helper printed no handle"
-message_only=${message_only%$'\r'}
+e2e_start_parent 200 100 message-only
+message_only=$PARENT
 e2e_log "desktop window $desktop, message-only window $message_only"
 
 # %09 is a tab; the program name is what the system would put first.

@@ -18,6 +18,8 @@
 #   e2e_wine ARGS...              run a Windows program in the foreground, stdout without CRs
 #   e2e_helper NAME ARGS...       run one of the helper programs (window_probe, launch, ...)
 #   e2e_start_scr ARGS...         start the saver in the background; its pid in $SCR_PID
+#   e2e_start_parent W H [KIND]   start parent_window (a settings page's window) in the
+#                                 background; its handle in $PARENT, its pid in $PARENT_PID
 #   e2e_wait_exit PID SECONDS     wait for a started process; its exit status in $E2E_EXIT,
 #                                 fails on timeout
 #   e2e_field LINE KEY            the value of KEY=value in a helper's output line
@@ -31,6 +33,9 @@
 #   e2e_fail MESSAGE              end the test as failed
 #   e2e_wait_until SECONDS WHAT COMMAND...   run COMMAND until it succeeds; fails on timeout
 #   e2e_focus TITLE               give the visible window TITLE the keyboard focus
+#   e2e_expect_cpu WHAT PID below|above SHARE WINDOW SECONDS   the CPU time of PID over
+#                                 windows of WINDOW seconds until one is below (above) SHARE of
+#                                 one core; fails after SECONDS
 #   e2e_expect_drawing SHARE [SECONDS]  pairs of screenshots until more than SHARE (0 to 1)
 #                                 of the pixels changed between the two; fails on timeout
 
@@ -145,9 +150,20 @@ e2e_begin() {  # NAME [WIDTHxHEIGHT]
 
 # Wine's own errors about a program that would not start go to wine.log, which a failed test
 # shows; the saver itself stays as quiet as WINEDEBUG says.
+# A run that Wine itself broke is told of in the test's log, and all of it goes to wine.log.
 e2e_wine() {
-    WINEDEBUG=-all,err+process,err+module,err+x11drv,err+win,err+winediag "$E2E_WINE" "$@" \
-        </dev/null 2>>"$E2E_WORK/wine.log" | tr -d '\r'
+    local status=0 output errors broken
+    output=$(mktemp "$E2E_WORK/wine-run.XXXXXX")
+    errors=$(mktemp "$E2E_WORK/wine-run.XXXXXX")
+    broken=$(mktemp "$E2E_WORK/wine-run.XXXXXX")
+    WINEDEBUG=-all,err+process,err+module,err+x11drv,err+win,err+winediag \
+        wine_run_unbroken "$output" "$errors" "$@" </dev/null 2>"$broken" || status=$?
+    cat "$broken" "$errors" >>"$E2E_WORK/wine.log"
+    local line
+    while IFS= read -r line; do e2e_log "$line"; done < <(grep '^wine-run:' "$broken")
+    tr -d '\r' <"$output"
+    rm -f "$output" "$errors" "$broken"
+    return "$status"
 }
 
 e2e_helper() {
@@ -163,6 +179,22 @@ e2e_start_scr() {
     SCR_PID=$!
     E2E_PIDS+=("$SCR_PID")
     e2e_log "started vorlane.scr $* (pid $SCR_PID)"
+}
+
+# The helper prints its handle once the window is up; the pipe stays open, so that it never
+# meets a closed one.
+e2e_start_parent() {  # WIDTH HEIGHT [KIND]
+    local out=$E2E_WORK/parent-${3:-destroy}.out
+    rm -f "$out"
+    mkfifo "$out"
+    "$E2E_WINE" "$VORLANE_HELPERS/parent_window.exe" "$@" </dev/null >"$out" \
+        2>>"$E2E_WORK/wine.log" &
+    PARENT_PID=$!
+    E2E_PIDS+=("$PARENT_PID")
+    exec 4<"$out"
+    read -r -t 20 PARENT <&4 || e2e_fail "the parent window helper (${3:-destroy}) printed no handle"
+    PARENT=${PARENT%$'\r'}
+    e2e_log "parent window $PARENT (${3:-destroy}, pid $PARENT_PID)"
 }
 
 e2e_wait_exit() {  # PID SECONDS
@@ -188,6 +220,41 @@ e2e_wait_until() {  # SECONDS WHAT COMMAND...
     until "$@"; do
         [ "$SECONDS" -lt "$deadline" ] || e2e_fail "$what: not within the time allowed"
         sleep 0.1
+    done
+}
+
+# CPU time, user and system, of all the threads of the process PID, in seconds.
+e2e_cpu_seconds() {  # PID
+    local stat
+    stat=$(cat "/proc/$1/stat") || return 1
+    # The fields after the command name, which is in parentheses and may hold spaces; utime and
+    # stime are the 14th and 15th of the whole line.
+    stat=${stat##*) }
+    awk -v tick="$(getconf CLK_TCK)" '{ printf "%.3f", ($12 + $13) / tick }' <<<"$stat"
+}
+
+# A share judged over one window of a few seconds can meet a moment of the machine's own (a
+# busy host starves the saver, or the saver catches up); windows follow one another until one
+# meets the bound, for a generous while.
+e2e_expect_cpu() {  # WHAT PID below|above SHARE WINDOW SECONDS
+    local what=$1 pid=$2 op=$3 bound=$4 window=$5 deadline=$((SECONDS + $6))
+    local start_time start_cpu end_time end_cpu share
+    while :; do
+        start_time=$(date +%s.%N)
+        start_cpu=$(e2e_cpu_seconds "$pid") || e2e_fail "$what: process $pid ended"
+        sleep "$window"
+        end_time=$(date +%s.%N)
+        end_cpu=$(e2e_cpu_seconds "$pid") || e2e_fail "$what: process $pid ended"
+        share=$(awk -v c0="$start_cpu" -v c1="$end_cpu" -v t0="$start_time" -v t1="$end_time" \
+            'BEGIN { printf "%.4f", (c1 - c0) / (t1 - t0) }')
+        if awk -v s="$share" -v b="$bound" -v op="$op" \
+            'BEGIN { exit !(op == "below" ? s < b : s > b) }'; then
+            e2e_log "ok: $what ($share of a core over $window s, $op $bound)"
+            return 0
+        fi
+        [ "$SECONDS" -lt "$deadline" ] ||
+            e2e_fail "$what: $share of a core over $window s, expected $op $bound"
+        e2e_log "$what: $share of a core over $window s, not yet $op $bound"
     done
 }
 

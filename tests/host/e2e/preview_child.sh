@@ -17,15 +17,9 @@ case "$ending" in
     *) e2e_fail "unknown ending $ending" ;;
 esac
 
-mkfifo "$E2E_WORK/parent.out"
-"$E2E_WINE" "$VORLANE_HELPERS/parent_window.exe" 352 264 "$window_ending" </dev/null \
-    >"$E2E_WORK/parent.out" 2>>"$E2E_WORK/wine.log" &
-parent_pid=$!
-E2E_PIDS+=("$parent_pid")
-exec 4<"$E2E_WORK/parent.out"
-read -r -t 20 parent <&4 || e2e_fail "the parent window helper printed no handle"
-parent=${parent%$'\r'}
-e2e_log "parent window $parent (pid $parent_pid)"
+e2e_start_parent 352 264 "$window_ending"
+parent=$PARENT
+parent_pid=$PARENT_PID
 
 e2e_start_scr /p "$parent"
 probe=$(e2e_helper window_probe OpenGL SaverWindow "$parent" 15000) ||

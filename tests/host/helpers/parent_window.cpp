@@ -7,6 +7,9 @@
 //   terminate      TerminateProcess on itself with the window still up, as a crash would
 //   message-only   a message-only window, nowhere on screen; destroyed at close
 //   desktop        no window of its own: prints the desktop window's handle and exits 0
+// A posted WM_APP shows the window with its wParam as the show command (SW_HIDE 0, SW_SHOW 5,
+// SW_MINIMIZE 6, SW_RESTORE 9), as a settings page that is hidden, minimised and shown again;
+// its own thread does it, as the page's would.
 #include <windows.h>
 
 #include <cstdio>
@@ -25,6 +28,10 @@ LRESULT CALLBACK parentWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
         TerminateProcess(GetCurrentProcess(), 0);
     }
     if (message == WM_DESTROY) PostQuitMessage(0);
+    if (message == WM_APP) {
+        ShowWindow(window, static_cast<int>(wParam));
+        return 0;
+    }
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
