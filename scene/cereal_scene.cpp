@@ -133,7 +133,9 @@ void CerealScene::prepareFrame() {
     glEnable(GL_TEXTURE_2D);
     const TextureImage* image = currentScene->atlas.get();
     glBindTexture(GL_TEXTURE_2D, image ? image->textureName : 0u);
-    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_MODULATE));
+    // The cards are white and opaque (Card::draw), so the texel alone is what modulating would
+    // give, to the bit; on a software rasteriser the fragment program is one multiply shorter.
+    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_REPLACE));
 }
 
 void CerealScene::finishFrame() {
