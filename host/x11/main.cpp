@@ -3,12 +3,13 @@
 #include <cstdlib>
 #include <memory>
 
-#include "host/x11/fps_overlay.h"
 #include "host/linux/frame_schedule.h"
-#include "host/x11/glx_context.h"
 #include "host/linux/monotonic_clock.h"
-#include "host/x11/options.h"
+#include "host/linux/software_renderer.h"
 #include "host/linux/stop_request.h"
+#include "host/x11/fps_overlay.h"
+#include "host/x11/glx_context.h"
+#include "host/x11/options.h"
 #include "host/x11/x11_window.h"
 #include "renderer/renderer.h"
 #include "scene/cereal_scene.h"
@@ -29,7 +30,7 @@ bool runFrameLoop(SaverWindow& window, const GlxContext& context, Renderer& rend
                   const SaverOptions& options) {
     FpsOverlay overlay;
     bool gone = false;
-    std::int64_t due = monotonicMicroseconds();
+    FrameSchedule schedule;
     while (stopRequestSignal() == 0) {
         WindowEvents events;
         takeWindowEvents(window, &events);
@@ -42,7 +43,7 @@ bool runFrameLoop(SaverWindow& window, const GlxContext& context, Renderer& rend
         if (XPending(window.display) > 0) continue;
 
         const std::int64_t frameStart = monotonicMicroseconds();
-        const std::int64_t wait = waitUntilDue(due, frameStart);
+        const std::int64_t wait = waitForFrame(schedule, frameStart);
         if (wait > 0) {
             waitForEvents(window.display, stopRequestDescriptor(), wait);
             continue;
@@ -52,7 +53,7 @@ bool runFrameLoop(SaverWindow& window, const GlxContext& context, Renderer& rend
         swapGlxBuffers(context, window.window);
         const std::int64_t swapped = monotonicMicroseconds();
         if (options.showFps) countFpsFrame(overlay, toSeconds(frameStart), toSeconds(swapped));
-        due = nextFrameDue(due, swapped, options.delayMicroseconds);
+        scheduleAfterSwap(schedule, swapped, options.delayMicroseconds);
     }
     releaseFpsOverlay(overlay);
     return gone;
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vorlane: %s\n", problem);
         return 1;
     }
+    limitSoftwareRendererThreads();
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         std::fprintf(stderr, "vorlane: cannot open the display \"%s\"\n", XDisplayName(nullptr));
