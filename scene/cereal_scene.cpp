@@ -136,9 +136,14 @@ void CerealScene::prepareFrame() {
     // The cards are white and opaque (Card::draw), so the texel alone is what modulating would
     // give, to the bit; on a software rasteriser the fragment program is one multiply shorter.
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_REPLACE));
+    // A texel of alpha 0 blends to exactly what the buffer holds; discarding it spares the
+    // rasteriser the blend and the write wherever a card is transparent.
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.0f);
 }
 
 void CerealScene::finishFrame() {
+    glDisable(GL_ALPHA_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_TEXTURE_2D);
 }

@@ -69,6 +69,8 @@ TEST_F(SceneGlTest, PrepareFrameLeavesTheCardStateAndFinishFrameClearsIt) {
     GLint mode = 0;
     glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &mode);
     EXPECT_EQ(mode, GL_REPLACE);
+    EXPECT_TRUE(glIsEnabled(GL_ALPHA_TEST));
+    EXPECT_EQ(integerState(GL_ALPHA_TEST_FUNC), GL_GREATER);
     EXPECT_EQ(integerState(GL_MODELVIEW_STACK_DEPTH), depthBefore);
     GLfloat after[16] = {};
     glGetFloatv(GL_MODELVIEW_MATRIX, after);
@@ -76,6 +78,7 @@ TEST_F(SceneGlTest, PrepareFrameLeavesTheCardStateAndFinishFrameClearsIt) {
 
     scene.finishFrame();
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
     EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
@@ -343,8 +346,19 @@ public:
     }
 };
 
-Scene* createModulatedCardScene(Renderer* renderer) {
-    return new ModulatedCardScene(renderer);
+// The cards blended everywhere, their fully transparent texels too.
+class BlendEverywhereScene : public CerealScene {
+public:
+    using CerealScene::CerealScene;
+    void prepareFrame() override {
+        CerealScene::prepareFrame();
+        glDisable(GL_ALPHA_TEST);
+    }
+};
+
+template <typename S>
+Scene* createReferenceScene(Renderer* renderer) {
+    return new S(renderer);
 }
 
 void expectSameFrames(const std::vector<std::vector<unsigned char>>& expected,
@@ -381,19 +395,30 @@ TEST(WholeFrame, FramesAfterTheFirstNeverReadTheDepthBuffer) {
     expectSameFrames(cleared, poisoned);
 }
 
-// Every byte of the frames is the same whether the cards' texels replace their colour or are
-// multiplied by it, at sizes that put the cards' edges and the atlas's filtering at different
-// fractions of a pixel.
-TEST(WholeFrame, CardsReplacingTheirColourDrawWhatModulatingDraws) {
+// Every byte of the frames is the same as with the card state each shortcut stands for, at sizes
+// that put the cards' edges and the atlas's filtering at different fractions of a pixel.
+TEST(WholeFrame, CardShortcutsDrawEveryPixelAsBefore) {
+    struct Case {
+        const char* what;
+        SceneFactory reference;
+    };
+    const Case cases[] = {
+        {"texels replacing the white instead of multiplying it",
+         createReferenceScene<ModulatedCardScene>},
+        {"transparent texels discarded instead of blended",
+         createReferenceScene<BlendEverywhereScene>},
+    };
     const int sizes[][2] = {{192, 108}, {160, 160}, {331, 187}};
-    for (const auto& size : sizes) {
-        SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1]);
-        GlTestContext context;
-        ASSERT_TRUE(context.create(size[0], size[1], 8));
-        const auto modulated =
-            seededFrames(context, size[0], size[1], createModulatedCardScene, leaveBuffersAlone);
-        const auto replaced =
-            seededFrames(context, size[0], size[1], createScene, leaveBuffersAlone);
-        expectSameFrames(modulated, replaced);
+    for (const Case& c : cases) {
+        for (const auto& size : sizes) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << size[0] << "x" << size[1]);
+            GlTestContext context;
+            ASSERT_TRUE(context.create(size[0], size[1], 8));
+            const auto reference =
+                seededFrames(context, size[0], size[1], c.reference, leaveBuffersAlone);
+            const auto drawn =
+                seededFrames(context, size[0], size[1], createScene, leaveBuffersAlone);
+            expectSameFrames(reference, drawn);
+        }
     }
 }
