@@ -4,6 +4,9 @@
 # 1920 x 1080, each at its default settings, in interleaved rounds. Frames are counted at the
 # buffer swap (GLX or EGL) by a small preloaded library (tools/swap_counter.c), CPU time from each process's
 # /proc/PID/stat (all its threads, so llvmpipe's too) over a window that starts after a warm-up.
+# Both savers are pinned to the same cores, so llvmpipe starts as many threads for each. Every
+# round measures the Linux saver at its defaults, the peer, and the Linux saver again at the
+# peer's frame rate of that round (its -delay set to match), so it is judged at equal work too.
 # Prints per saver and round CPU seconds per second, frames per second and CPU milliseconds per
 # displayed frame, then the ratios vorlane / gleidescope (median and range over the rounds) with
 # the targets. A missed target is a figure, not a failure.
@@ -11,16 +14,22 @@
 # peer gets a HOME of its own whose .xscreensaver turns off desktop grabs and random images, so
 # it draws its built-in picture.
 #   VORLANE_BUILD_DIR      where the build goes (default build/; this script uses build/peers)
-#   VORLANE_PEER_ROUNDS    rounds (default 4)
+#   VORLANE_PEER_ROUNDS    rounds (default 6)
+#   VORLANE_PEER_CORES     how many cores both savers are pinned to, the machine's last ones
+#                          (default 6, at most all of them)
 #   VORLANE_PEER_SECONDS   seconds measured per saver and round (default 10)
 #   VORLANE_PEER_WARMUP    seconds each saver runs before its window starts (default 3)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${VORLANE_BUILD_DIR:-$root/build}
-rounds=${VORLANE_PEER_ROUNDS:-4}
+rounds=${VORLANE_PEER_ROUNDS:-6}
 seconds=${VORLANE_PEER_SECONDS:-10}
 warmup=${VORLANE_PEER_WARMUP:-3}
+all_cores=$(nproc)
+pinned=${VORLANE_PEER_CORES:-6}
+[ "$pinned" -le "$all_cores" ] || pinned=$all_cores
+cores="$((all_cores - pinned))-$((all_cores - 1))"
 peer=/usr/libexec/xscreensaver/gleidescope
 pids=()
 
@@ -79,7 +88,7 @@ measure() {  # measure NAME ROUND COMMAND…: one saver's window, appended to $r
     shift 2
     local count=$work/$name.$round.swaps
     HOME=$home VORLANE_SWAP_COUNT_FILE=$count LD_PRELOAD=$work/swap_counter.so \
-        "$@" >"$work/$name.$round.log" 2>&1 </dev/null &
+        taskset -c "$cores" "$@" >"$work/$name.$round.log" 2>&1 </dev/null &
     local pid=$!
     pids+=("$pid")
     sleep "$warmup"
@@ -93,9 +102,17 @@ measure() {  # measure NAME ROUND COMMAND…: one saver's window, appended to $r
     echo "$name $round $t0 $t1 $c0 $c1 $s0 $s1 $x0 $x1" >>"$results"
 }
 
-echo "on $DISPLAY (1920x1080x24), $rounds rounds of $seconds s per saver after $warmup s of warm-up"
+# The -delay at which the Linux saver shows the frame rate the peer showed in ROUND.
+delay_for_peer_rate() {
+    awk -v round="$1" '$1 == "gleidescope" && $2 == round {
+        printf "%d", 1e6 * ($4 - $3) / ($8 - $7) }' "$results"
+}
+
+echo "on $DISPLAY (1920x1080x24), $rounds rounds of $seconds s per saver after $warmup s of" \
+    "warm-up, every saver pinned to cores $cores"
 for round in $(seq "$rounds"); do
-    # The order alternates, so a drift in the machine's load falls on both alike.
+    # The order alternates, so a drift in the machine's load falls on both alike; the run at the
+    # peer's rate needs that rate, so it comes last.
     if [ $((round % 2)) -eq 1 ]; then
         measure vorlane "$round" "$saver" -root
         measure gleidescope "$round" "$peer" -root
@@ -103,15 +120,17 @@ for round in $(seq "$rounds"); do
         measure gleidescope "$round" "$peer" -root
         measure vorlane "$round" "$saver" -root
     fi
+    measure vorlane_equal "$round" "$saver" -root -delay "$(delay_for_peer_rate "$round")"
 done
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 mesa=$(dpkg-query -W -f='${Version}' libgl1-mesa-dri 2>/dev/null || echo unknown)
 peer_version=$(dpkg-query -W -f='${Version}' xscreensaver-gl 2>/dev/null || echo unknown)
-python3 - "$results" "$ticks" "$(nproc)" "$cpu" "$mesa" "$peer_version" "$(cut -d ' ' -f 1-3 /proc/loadavg)" <<'PY'
+python3 - "$results" "$ticks" "$(nproc)" "$cpu" "$mesa" "$peer_version" \
+    "$(cut -d ' ' -f 1-3 /proc/loadavg)" "$cores" <<'PY'
 import statistics, sys
 
-results, ticks, cores, cpu, mesa, peer_version, load = sys.argv[1:]
+results, ticks, cores, cpu, mesa, peer_version, load, pinned = sys.argv[1:]
 ticks = float(ticks)
 runs = {}
 for line in open(results):
@@ -127,17 +146,17 @@ for line in open(results):
         "server_per_s": server_s / wall}
 
 print(f"\nmachine: {cores} CPUs, {cpu}; Mesa {mesa} llvmpipe on Xvfb; xscreensaver-gl "
-      f"{peer_version}; load at the end {load}")
+      f"{peer_version}; both pinned to cores {pinned}; load at the end {load}")
 print(f"{'round':>5} {'saver':12} {'CPU s/s':>8} {'frames/s':>9} {'CPU ms/frame':>13} "
       f"{'Xvfb CPU s/s':>13}")
 for rnd in sorted(runs):
-    for name in ("vorlane", "gleidescope"):
+    for name in ("vorlane", "gleidescope", "vorlane_equal"):
         r = runs[rnd][name]
         print(f"{rnd:>5} {name:12} {r['cpu_per_s']:8.3f} {r['fps']:9.1f} {r['ms_per_frame']:13.2f} "
               f"{r['server_per_s']:13.3f}")
 
-def ratio(key):
-    return [runs[r]["vorlane"][key] / runs[r]["gleidescope"][key] for r in sorted(runs)]
+def ratio(key, saver="vorlane"):
+    return [runs[r][saver][key] / runs[r]["gleidescope"][key] for r in sorted(runs)]
 
 def spread(values):
     return f"{statistics.median(values):.2f} ({min(values):.2f} to {max(values):.2f})"
@@ -150,4 +169,9 @@ print(f"  CPU s per s                 {spread(per_second)}  "
       f"(target <= 0.75 with frames/s >= 1: "
       f"{'met' if statistics.median(per_second) <= 0.75 and statistics.median(fps) >= 1 else 'missed'})")
 print(f"  frames per s                {spread(fps)}")
+equal_per_second, equal_fps = ratio("cpu_per_s", "vorlane_equal"), ratio("fps", "vorlane_equal")
+print("at the peer's frame rate (vorlane's -delay set to it, round by round):")
+print(f"  CPU s per s                 {spread(equal_per_second)}  "
+      f"(target <= 0.5: {'met' if statistics.median(equal_per_second) <= 0.5 else 'missed'})")
+print(f"  frames per s                {spread(equal_fps)}")
 PY
