@@ -79,6 +79,9 @@ void Card::draw() const {
     glTranslatef(position.x, position.y, position.z);
     glRotatef(-angle, 0.0f, 0.0f, 1.0f);
     glScalef(scale, scale, scale);
+    // White, and opaque: the scene replaces the colour by the texel, which equals the texel
+    // times this colour only while it stays exactly (1, 1, 1, 1). Without a texture the card
+    // shows this colour.
     glColor3f(1.0f, 1.0f, 1.0f);
     glBegin(GL_QUADS);
     glTexCoord2f(texLeft, texTop + texHeight);

@@ -158,10 +158,17 @@ void CerealScene::prepareFrame() {
     glEnable(GL_TEXTURE_2D);
     const TextureImage* image = currentScene->atlas.get();
     glBindTexture(GL_TEXTURE_2D, image ? image->textureName : 0u);
-    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_MODULATE));
+    // The cards are white and opaque (Card::draw), so the texel alone is what modulating would
+    // give, to the bit; on a software rasteriser the fragment program is one multiply shorter.
+    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_REPLACE));
+    // A texel of alpha 0 blends to exactly what the buffer holds; discarding it spares the
+    // rasteriser the blend and the write wherever a card is transparent.
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.0f);
 }
 
 void CerealScene::finishFrame() {
+    glDisable(GL_ALPHA_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_TEXTURE_2D);
 }

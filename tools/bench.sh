@@ -3,7 +3,9 @@
 # suite in tests/bench five times and prints each figure's median and range, the ratios against
 # their floors with the targets (met or missed), the allocation result and the machine the
 # figures came from. Every benchmark is deterministic (fixed seeds, the clock set by hand), so
-# the spread is the machine's. Run tools/setup.sh first, and run this on a quiet machine.
+# the spread is the machine's. The frames are measured twice: with the two rendering threads the
+# Linux saver gives llvmpipe, and with llvmpipe's own default of one per core. Run
+# tools/setup.sh first, and run this on a quiet machine.
 #   VORLANE_BUILD_DIR   where the build goes (default build/; this script uses build/bench)
 #   VORLANE_BENCH_ARGS  extra arguments for every benchmark program
 set -euo pipefail
@@ -19,13 +21,21 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLANE_BENCH
 cmake --build "$build" -j "$(nproc)" --target atlas_benchmark frame_benchmark \
     command_line_benchmark frame_allocation_test scene_allocation_test
 
-# Five repetitions of every benchmark, so each figure comes with its spread.
-for suite in atlas_benchmark frame_benchmark command_line_benchmark; do
-    printf '\n== %s ==\n' "$suite"
+run_suite() {  # run_suite SUITE RESULT [VARIABLE=VALUE…]: five repetitions, into RESULT.json
+    local suite=$1 result=$2
+    shift 2
+    printf '\n== %s %s ==\n' "$suite" "$*"
     # shellcheck disable=SC2086
-    "$build/tests/bench/$suite" --benchmark_repetitions=5 --benchmark_display_aggregates_only=true \
-        --benchmark_out="$results/$suite.json" --benchmark_out_format=json ${VORLANE_BENCH_ARGS:-}
-done
+    env "$@" "$build/tests/bench/$suite" --benchmark_repetitions=5 \
+        --benchmark_display_aggregates_only=true --benchmark_out="$results/$result.json" \
+        --benchmark_out_format=json ${VORLANE_BENCH_ARGS:-}
+}
+
+# Five repetitions of every benchmark, so each figure comes with its spread.
+run_suite atlas_benchmark atlas_benchmark
+run_suite frame_benchmark frame_benchmark_2_threads LP_NUM_THREADS=2
+run_suite frame_benchmark frame_benchmark_all_threads LP_NUM_THREADS="$(nproc)"
+run_suite command_line_benchmark command_line_benchmark
 
 printf '\n== no heap allocation in any frame after the first ==\n'
 allocations=none
@@ -82,21 +92,25 @@ for name, reps in load_runs("atlas_benchmark").items():
           f"{spread([b['floor_ms'] for b in reps])} ms, ratio {spread(ratios, '{:.3f}')} "
           f"(target <= 1.1: {verdict(r, 1.1)})")
 
-print("\nwhole frame at 1920x1080 against its floor (clear and the scene's turning background,"
-      " same context, same moment):")
-groups = {}
-for name, reps in load_runs("frame_benchmark").items():
-    ratios = [b["ratio"] for b in reps]
-    scene = name.split("/", 1)[1]
-    groups.setdefault(scene.split("/")[0], []).append(statistics.median(ratios))
-    print(f"  {scene:32} frame {spread([b['frame_ms'] for b in reps])} ms, floor "
-          f"{spread([b['floor_ms'] for b in reps])} ms, ratio {spread(ratios)}")
-for group, ratios in groups.items():
-    line = (f"  {group}: median ratio {statistics.median(ratios):.2f} over {len(ratios)} scenes, "
-            f"range {min(ratios):.2f} to {max(ratios):.2f}")
-    if group == "22_wedges":
-        line += f" (target median <= 1.5: {verdict(statistics.median(ratios), 1.5)})"
-    print(line)
+for threads, result in (("2", "frame_benchmark_2_threads"),
+                        (cores, "frame_benchmark_all_threads")):
+    print(f"\nwhole frame at 1920x1080 with {threads} llvmpipe rendering threads, against its floor"
+          " (clear and the scene's turning background, same context, same moment); the CPU time"
+          " is all threads':")
+    groups = {}
+    for name, reps in load_runs(result).items():
+        ratios = [b["ratio"] for b in reps]
+        scene = name.split("/", 1)[1]
+        groups.setdefault(scene.split("/")[0], []).append(statistics.median(ratios))
+        print(f"  {scene:32} frame {spread([b['frame_ms'] for b in reps])} ms, CPU "
+              f"{spread([b['frame_cpu_ms'] for b in reps])} ms, floor "
+              f"{spread([b['floor_ms'] for b in reps])} ms, ratio {spread(ratios)}")
+    for group, ratios in groups.items():
+        line = (f"  {group}: median ratio {statistics.median(ratios):.2f} over {len(ratios)} "
+                f"scenes, range {min(ratios):.2f} to {max(ratios):.2f}")
+        if group == "22_wedges":
+            line += f" (target median <= 1.5: {verdict(statistics.median(ratios), 1.5)})"
+        print(line)
 
 parses = load_runs("command_line_benchmark")
 times = [statistics.median([b["real_time"] for b in reps]) for reps in parses.values()]

@@ -6,6 +6,9 @@
 # renderer), started by the tests' show_on_sway. Frames are counted at the
 # buffer swap (GLX or EGL) by a small preloaded library (tools/swap_counter.c), CPU time from each process's
 # /proc/PID/stat (all its threads, so llvmpipe's too) over a window that starts after a warm-up.
+# Every saver is pinned to the same cores, so llvmpipe starts as many threads for each. Every
+# round measures the Linux saver at its defaults, the peer, and the Linux saver again at the
+# peer's frame rate of that round (its -delay set to match), so it is judged at equal work too.
 # Prints per saver and round CPU seconds per second, frames per second and CPU milliseconds per
 # displayed frame (and the display server's CPU: Xvfb's, or sway's for the Wayland saver), then
 # the ratios vorlane / gleidescope and vorlane-wayland / vorlane (median and range over the
@@ -14,16 +17,22 @@
 # peer gets a HOME of its own whose .xscreensaver turns off desktop grabs and random images, so
 # it draws its built-in picture.
 #   VORLANE_BUILD_DIR      where the build goes (default build/; this script uses build/peers)
-#   VORLANE_PEER_ROUNDS    rounds (default 4)
+#   VORLANE_PEER_ROUNDS    rounds (default 6)
+#   VORLANE_PEER_CORES     how many cores every saver is pinned to, the machine's last ones
+#                          (default 6, at most all of them)
 #   VORLANE_PEER_SECONDS   seconds measured per saver and round (default 10)
 #   VORLANE_PEER_WARMUP    seconds each saver runs before its window starts (default 3)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${VORLANE_BUILD_DIR:-$root/build}
-rounds=${VORLANE_PEER_ROUNDS:-4}
+rounds=${VORLANE_PEER_ROUNDS:-6}
 seconds=${VORLANE_PEER_SECONDS:-10}
 warmup=${VORLANE_PEER_WARMUP:-3}
+all_cores=$(nproc)
+pinned=${VORLANE_PEER_CORES:-6}
+[ "$pinned" -le "$all_cores" ] || pinned=$all_cores
+cores="$((all_cores - pinned))-$((all_cores - 1))"
 peer=/usr/libexec/xscreensaver/gleidescope
 pids=()
 
@@ -85,7 +94,7 @@ measure() {  # measure NAME ROUND COMMAND…: one saver's window, appended to $r
     shift 2
     local count=$work/$name.$round.swaps
     HOME=$home VORLANE_SWAP_COUNT_FILE=$count LD_PRELOAD=$work/swap_counter.so \
-        "$@" >"$work/$name.$round.log" 2>&1 </dev/null &
+        taskset -c "$cores" "$@" >"$work/$name.$round.log" 2>&1 </dev/null &
     local pid=$!
     pids+=("$pid")
     sleep "$warmup"
@@ -104,7 +113,8 @@ measure_wayland() {  # measure_wayland ROUND: the Wayland saver's window on a sw
     local count=$work/$name.$round.swaps pid_file=$work/$name.$round.pids
     mkdir -p "$work/$name.$round"
     "$show_on_sway" --outputs 1920x1080 --hold "$pid_file" "$work/$name.$round" /usr/bin/env \
-        VORLANE_SWAP_COUNT_FILE="$count" LD_PRELOAD="$work/swap_counter.so" "$wayland_saver" \
+        VORLANE_SWAP_COUNT_FILE="$count" LD_PRELOAD="$work/swap_counter.so" \
+        /usr/bin/taskset -c "$cores" "$wayland_saver" \
         >"$work/$name.$round.log" 2>&1 </dev/null &
     local shower=$!
     pids+=("$shower")
@@ -127,31 +137,37 @@ measure_wayland() {  # measure_wayland ROUND: the Wayland saver's window on a sw
     echo "$name $round $t0 $t1 $c0 $c1 $s0 $s1 $x0 $x1" >>"$results"
 }
 
-echo "on $DISPLAY (1920x1080x24) and a headless sway (1920x1080), $rounds rounds of $seconds s"
-echo "per saver after $warmup s of warm-up"
+# The -delay at which the Linux saver shows the frame rate the peer showed in ROUND.
+delay_for_peer_rate() {
+    awk -v round="$1" '$1 == "gleidescope" && $2 == round {
+        printf "%d", 1e6 * ($4 - $3) / ($8 - $7) }' "$results"
+}
+
+echo "on $DISPLAY (1920x1080x24) and a headless sway (1920x1080), $rounds rounds of $seconds s" \
+    "per saver after $warmup s of warm-up, every saver pinned to cores $cores"
 for round in $(seq "$rounds"); do
-    # The order turns round, so a drift in the machine's load falls on all alike.
-    case $((round % 3)) in
-        1) order="vorlane gleidescope vorlane-wayland" ;;
-        2) order="gleidescope vorlane-wayland vorlane" ;;
-        0) order="vorlane-wayland vorlane gleidescope" ;;
-    esac
-    for name in $order; do
-        case $name in
-            vorlane) measure vorlane "$round" "$saver" -root ;;
-            gleidescope) measure gleidescope "$round" "$peer" -root ;;
-            vorlane-wayland) measure_wayland "$round" ;;
-        esac
-    done
+    # The order alternates, so a drift in the machine's load falls on all alike; the run at the
+    # peer's rate needs that rate, so it comes last.
+    if [ $((round % 2)) -eq 1 ]; then
+        measure vorlane "$round" "$saver" -root
+        measure gleidescope "$round" "$peer" -root
+        measure_wayland "$round"
+    else
+        measure_wayland "$round"
+        measure gleidescope "$round" "$peer" -root
+        measure vorlane "$round" "$saver" -root
+    fi
+    measure vorlane_equal "$round" "$saver" -root -delay "$(delay_for_peer_rate "$round")"
 done
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 mesa=$(dpkg-query -W -f='${Version}' libgl1-mesa-dri 2>/dev/null || echo unknown)
 peer_version=$(dpkg-query -W -f='${Version}' xscreensaver-gl 2>/dev/null || echo unknown)
-python3 - "$results" "$ticks" "$(nproc)" "$cpu" "$mesa" "$peer_version" "$(cut -d ' ' -f 1-3 /proc/loadavg)" <<'PY'
+python3 - "$results" "$ticks" "$(nproc)" "$cpu" "$mesa" "$peer_version" \
+    "$(cut -d ' ' -f 1-3 /proc/loadavg)" "$cores" <<'PY'
 import statistics, sys
 
-results, ticks, cores, cpu, mesa, peer_version, load = sys.argv[1:]
+results, ticks, cores, cpu, mesa, peer_version, load, pinned = sys.argv[1:]
 ticks = float(ticks)
 runs = {}
 for line in open(results):
@@ -167,11 +183,11 @@ for line in open(results):
         "server_per_s": server_s / wall}
 
 print(f"\nmachine: {cores} CPUs, {cpu}; Mesa {mesa} llvmpipe on Xvfb; xscreensaver-gl "
-      f"{peer_version}; load at the end {load}")
+      f"{peer_version}; every saver pinned to cores {pinned}; load at the end {load}")
 print(f"{'round':>5} {'saver':16} {'CPU s/s':>8} {'frames/s':>9} {'CPU ms/frame':>13} "
       f"{'server CPU s/s':>15}")
 for rnd in sorted(runs):
-    for name in ("vorlane", "gleidescope", "vorlane-wayland"):
+    for name in ("vorlane", "gleidescope", "vorlane_equal", "vorlane-wayland"):
         r = runs[rnd][name]
         print(f"{rnd:>5} {name:16} {r['cpu_per_s']:8.3f} {r['fps']:9.1f} {r['ms_per_frame']:13.2f} "
               f"{r['server_per_s']:15.3f}")
@@ -190,6 +206,11 @@ print(f"  CPU s per s                 {spread(per_second)}  "
       f"(target <= 0.75 with frames/s >= 1: "
       f"{'met' if statistics.median(per_second) <= 0.75 and statistics.median(fps) >= 1 else 'missed'})")
 print(f"  frames per s                {spread(fps)}")
+equal_per_second, equal_fps = ratio("cpu_per_s", "vorlane_equal"), ratio("fps", "vorlane_equal")
+print("at the peer's frame rate (vorlane's -delay set to it, round by round):")
+print(f"  CPU s per s                 {spread(equal_per_second)}  "
+      f"(target <= 0.5: {'met' if statistics.median(equal_per_second) <= 0.5 else 'missed'})")
+print(f"  frames per s                {spread(equal_fps)}")
 wayland = ratio("ms_per_frame", "vorlane-wayland", "vorlane")
 print("\nvorlane-wayland on sway / vorlane on Xvfb:")
 print(f"  CPU ms per displayed frame  {spread(wayland)}  "

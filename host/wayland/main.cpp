@@ -12,6 +12,7 @@
 #include "host/linux/fps_overlay.h"
 #include "host/linux/frame_schedule.h"
 #include "host/linux/monotonic_clock.h"
+#include "host/linux/software_renderer.h"
 #include "host/linux/stop_request.h"
 #include "host/wayland/options.h"
 #include "host/wayland/output_surface.h"
@@ -167,7 +168,7 @@ int millisecondsUntil(std::int64_t microseconds) {
 // the scene advances once and every such surface draws that moment.
 LoopEnd runFrameLoop(SaverRun& run, const WaylandOptions& options) {
     std::vector<ReadySurface> ready;
-    std::int64_t due = monotonicMicroseconds();
+    FrameSchedule schedule;
     while (stopRequestSignal() == 0) {
         if (run.session.input.ended || run.toplevel.closeRequested) return LoopEnd::Dismissed;
         if (!followOutputs(run, options)) return LoopEnd::Failed;
@@ -175,7 +176,7 @@ LoopEnd runFrameLoop(SaverRun& run, const WaylandOptions& options) {
 
         collectReadySurfaces(run, &ready);
         const std::int64_t frameStart = monotonicMicroseconds();
-        const std::int64_t wait = waitUntilDue(due, frameStart);
+        const std::int64_t wait = waitForFrame(schedule, frameStart);
         if (ready.empty() || wait > 0) {
             // Without a surface to draw, only the compositor's events wake it: no frames, no
             // work, for as long as it shows none of them.
@@ -192,7 +193,7 @@ LoopEnd runFrameLoop(SaverRun& run, const WaylandOptions& options) {
         if (compositorGone(run.session.display)) return LoopEnd::CompositorGone;
         const std::int64_t swapped = monotonicMicroseconds();
         if (options.showFps) countFpsFrame(run.overlay, toSeconds(frameStart), toSeconds(swapped));
-        due = nextFrameDue(due, swapped, options.delayMicroseconds);
+        scheduleAfterSwap(schedule, swapped, options.delayMicroseconds);
     }
     return LoopEnd::Stopped;
 }
@@ -245,6 +246,7 @@ bool chooseSurfaces(SaverRun& run, const WaylandOptions& options) {
 // The one place where OpenGL starts: the EGL context on the compositor's display, current
 // without a surface until the first output's frame, and the renderer set up in it.
 bool startGl(SaverRun& run) {
+    limitSoftwareRendererThreads();
     if (!openEglDisplay(EGL_PLATFORM_WAYLAND_KHR, run.session.display, &run.gl, &run.problem) ||
         !chooseEglWindowConfig(run.gl, 0, &run.problem) ||
         !createEglGlContext(run.gl, &run.problem) ||

@@ -7,6 +7,7 @@
 #include "host/linux/frame_schedule.h"
 #include "host/linux/monotonic_clock.h"
 #include "host/linux/picture_loader.h"
+#include "host/linux/software_renderer.h"
 #include "host/linux/stop_request.h"
 #include "host/x11/connection_loss.h"
 #include "host/x11/options.h"
@@ -32,10 +33,12 @@ double toSeconds(std::int64_t microseconds) {
 // Messages first, then a frame whenever one is due, waiting on the X connection in between;
 // returns whether the window has gone.
 bool runFrameLoop(SaverWindow& window, const X11Gl& gl, Renderer& renderer,
-                  const SaverOptions& options, PictureLoader* pictures) {
+                  const SaverOptions& options, const PictureLoaderSettings& pictureSettings) {
     FpsOverlay overlay;
+    PictureLoader* pictures = nullptr;
+    bool picturesStarted = false;
     bool gone = false;
-    std::int64_t due = monotonicMicroseconds();
+    FrameSchedule schedule;
     while (stopRequestSignal() == 0) {
         WindowEvents events;
         takeWindowEvents(window, &events);
@@ -53,7 +56,7 @@ bool runFrameLoop(SaverWindow& window, const X11Gl& gl, Renderer& renderer,
             continue;
         }
         const std::int64_t frameStart = monotonicMicroseconds();
-        const std::int64_t wait = waitUntilDue(due, frameStart);
+        const std::int64_t wait = waitForFrame(schedule, frameStart);
         if (wait > 0) {
             waitForEvents(window.display, stopRequestDescriptor(), wait);
             continue;
@@ -64,8 +67,15 @@ bool runFrameLoop(SaverWindow& window, const X11Gl& gl, Renderer& renderer,
         swapX11Gl(gl, window.window);
         const std::int64_t swapped = monotonicMicroseconds();
         if (options.showFps) countFpsFrame(overlay, toSeconds(frameStart), toSeconds(swapped));
-        due = nextFrameDue(due, swapped, options.delayMicroseconds);
+        scheduleAfterSwap(schedule, swapped, options.delayMicroseconds);
+        // The user's pictures start loading once the carried ones are on screen, so that the
+        // decoding never competes with the first frame.
+        if (!picturesStarted) {
+            pictures = startPictureLoader(pictureSettings);
+            picturesStarted = true;
+        }
     }
+    stopPictureLoader(pictures);
     return gone;
 }
 
@@ -95,6 +105,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vorlane: %s\n", problem);
         return 1;
     }
+    limitSoftwareRendererThreads();
     endOnLostConnection();
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
@@ -129,15 +140,12 @@ int main(int argc, char** argv) {
 
     auto renderer = std::make_unique<Renderer>(createScene);
     renderer->setUp(window.width, window.height);
-    // Started after the first atlas is up: the carried pictures show until the user's are ready.
     PictureLoaderSettings pictureSettings;
     const char* home = std::getenv("HOME");
     pictureSettings.folder = pictureFolderToUse(options.pictures, home ? home : "", true);
     pictureSettings.changeMinutes = options.pictures.changeMinutes;
-    PictureLoader* pictures = startPictureLoader(pictureSettings);
-    const bool gone = runFrameLoop(window, gl, *renderer, options, pictures);
+    const bool gone = runFrameLoop(window, gl, *renderer, options, pictureSettings);
 
-    stopPictureLoader(pictures);
     renderer->tearDown();
     renderer.reset();
     closeX11Gl(gl);

@@ -4,8 +4,10 @@
 // the cards. Every scene is fixed: a fixed seed after set-up, the cards laid out again from it,
 // and the clock held by hand at one time, so every iteration draws the same picture and the
 // runs of one build measure the same work. Frame and floor are timed in turns, so both see the
-// same machine; "ratio" is frame time over floor time, one figure per repetition.
+// same machine; "ratio" is frame time over floor time, one figure per repetition, and
+// "frame_cpu_ms" what all of the process's threads spent on a frame.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdint>
@@ -54,6 +56,14 @@ const BenchScene kScenes[] = {
 
 double secondsOf(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
+}
+
+// CPU time of the whole process: llvmpipe rasterises on threads of its own, and on a saver's
+// machine what they spend, spinning included, is what the frame costs.
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 void holdClockAt(double seconds) {
@@ -128,12 +138,15 @@ void frameAgainstBackground(benchmark::State& state, const BenchScene& bench) {
     glFinish();
 
     double frameSeconds = 0.0;
+    double frameCpuSeconds = 0.0;
     double floorSeconds = 0.0;
     for (auto _ : state) {
+        const double cpuStart = processCpuSeconds();
         const auto frameStart = std::chrono::steady_clock::now();
         renderer.renderFrame(true);
         glFinish();
         const double frame = secondsOf(std::chrono::steady_clock::now() - frameStart);
+        frameCpuSeconds += processCpuSeconds() - cpuStart;
 
         const auto floorStart = std::chrono::steady_clock::now();
         drawFloor(*renderer.scene);
@@ -148,6 +161,7 @@ void frameAgainstBackground(benchmark::State& state, const BenchScene& bench) {
     const auto iterations = static_cast<double>(state.iterations());
     state.counters["wedges"] = static_cast<double>(10 + 2 * bench.entry);
     state.counters["frame_ms"] = frameSeconds / iterations * 1e3;
+    state.counters["frame_cpu_ms"] = frameCpuSeconds / iterations * 1e3;
     state.counters["floor_ms"] = floorSeconds / iterations * 1e3;
     state.counters["ratio"] = frameSeconds / floorSeconds;
 }

@@ -68,7 +68,9 @@ TEST_F(SceneGlTest, PrepareFrameLeavesTheCardStateAndFinishFrameClearsIt) {
     EXPECT_EQ(static_cast<GLuint>(integerState(GL_TEXTURE_BINDING_2D)), scene.atlas->textureName);
     GLint mode = 0;
     glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &mode);
-    EXPECT_EQ(mode, GL_MODULATE);
+    EXPECT_EQ(mode, GL_REPLACE);
+    EXPECT_TRUE(glIsEnabled(GL_ALPHA_TEST));
+    EXPECT_EQ(integerState(GL_ALPHA_TEST_FUNC), GL_GREATER);
     EXPECT_EQ(integerState(GL_MODELVIEW_STACK_DEPTH), depthBefore);
     GLfloat after[16] = {};
     glGetFloatv(GL_MODELVIEW_MATRIX, after);
@@ -76,6 +78,7 @@ TEST_F(SceneGlTest, PrepareFrameLeavesTheCardStateAndFinishFrameClearsIt) {
 
     scene.finishFrame();
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
     EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
@@ -294,6 +297,82 @@ TEST(WholeFrame, BackgroundCoversWideWindowsAtEveryTurn) {
     }
 }
 
+namespace {
+
+// Fixed-seed frames of the real scene through the renderer, 1.7 s apart so cards wrap and
+// respawn between them, each read back after beforeFrame has run before it. The pseudo-random
+// run stays at or above 0.1, so no segment asks for other mirrors.
+std::vector<std::vector<unsigned char>> seededFrames(const GlTestContext& context, int width,
+                                                     int height, SceneFactory factory,
+                                                     void (*beforeFrame)()) {
+    constexpr int frameCount = 12;
+    scripted_random::Scope calm({}, scripted_random::After::pseudoRandomRun, 99u, 3277);
+    startFromCleanClock();
+    std::vector<std::vector<unsigned char>> frames;
+    Renderer renderer(factory);
+    renderer.setUp(width, height);
+    for (int frame = 1; frame <= frameCount; ++frame) {
+        fakeCounter = 5000 + frame * 1700;
+        beforeFrame();
+        renderer.renderFrame(true);
+        glFinish();
+        frames.push_back(context.readPixels());
+    }
+    renderer.tearDown();
+    removeFakeClock();
+    return frames;
+}
+
+void clearDepthToOne() {
+    glClear(GL_DEPTH_BUFFER_BIT);
+}
+
+// 0 fails every depth test with GL_LEQUAL.
+void poisonDepth() {
+    glClearDepth(0.0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glClearDepth(1.0);
+}
+
+void leaveBuffersAlone() {}
+
+// The cards drawn as the texel times their colour.
+class ModulatedCardScene : public CerealScene {
+public:
+    using CerealScene::CerealScene;
+    void prepareFrame() override {
+        CerealScene::prepareFrame();
+        glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_MODULATE));
+    }
+};
+
+// The cards blended everywhere, their fully transparent texels too.
+class BlendEverywhereScene : public CerealScene {
+public:
+    using CerealScene::CerealScene;
+    void prepareFrame() override {
+        CerealScene::prepareFrame();
+        glDisable(GL_ALPHA_TEST);
+    }
+};
+
+template <typename S>
+Scene* createReferenceScene(Renderer* renderer) {
+    return new S(renderer);
+}
+
+void expectSameFrames(const std::vector<std::vector<unsigned char>>& expected,
+                      const std::vector<std::vector<unsigned char>>& actual) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t frame = 0; frame < expected.size(); ++frame) {
+        EXPECT_TRUE(actual[frame] == expected[frame]) << "frame " << frame + 1;
+    }
+    // The frames move: a comparison of still pictures would prove little.
+    EXPECT_FALSE(expected[1] == expected.back());
+}
+
+}  // namespace
+
 // The same frames from the same seed and times, once with the depth buffer cleared before every
 // frame and once with it filled with 0 (which every depth test with GL_LEQUAL fails) before every
 // frame: after the first frame's own clear nothing may read it. The buffer packs depth with
@@ -301,43 +380,45 @@ TEST(WholeFrame, BackgroundCoversWideWindowsAtEveryTurn) {
 TEST(WholeFrame, FramesAfterTheFirstNeverReadTheDepthBuffer) {
     constexpr int width = 192;
     constexpr int height = 108;
-    constexpr int frameCount = 12;
     GlTestContext context;
     ASSERT_TRUE(context.create(width, height, 8));
     GLint stencilBits = 0;
     glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
     EXPECT_EQ(stencilBits, 8);
 
-    std::vector<std::vector<unsigned char>> frames[2];
-    for (int run = 0; run < 2; ++run) {
-        const bool poisoned = run == 1;
-        // The same pseudo-random run for both, kept at or above 0.1: no mirror change.
-        scripted_random::Scope calm({}, scripted_random::After::pseudoRandomRun, 99u, 3277);
-        startFromCleanClock();
-
-        Renderer renderer(createScene);
-        renderer.setUp(width, height);
-        for (int frame = 1; frame <= frameCount; ++frame) {
-            fakeCounter = 5000 + frame * 1700;
-            glClearDepth(poisoned ? 0.0 : 1.0);
-            glClear(GL_DEPTH_BUFFER_BIT);
-            glClearDepth(1.0);
-            renderer.renderFrame(true);
-            glFinish();
-            frames[run].push_back(context.readPixels());
-        }
-        renderer.tearDown();
-        removeFakeClock();
-    }
+    const auto cleared = seededFrames(context, width, height, createScene, clearDepthToOne);
+    const auto poisoned = seededFrames(context, width, height, createScene, poisonDepth);
 
     // The first frame's background is drawn while depth testing is still on: the renderer's
     // clear must have replaced the poison.
-    EXPECT_EQ(clearColourPixels(frames[1][0], width, width, height), 0);
-    for (int frame = 0; frame < frameCount; ++frame) {
-        EXPECT_TRUE(frames[0][static_cast<std::size_t>(frame)] ==
-                    frames[1][static_cast<std::size_t>(frame)])
-            << "frame " << frame + 1;
+    EXPECT_EQ(clearColourPixels(poisoned[0], width, width, height), 0);
+    expectSameFrames(cleared, poisoned);
+}
+
+// Every byte of the frames is the same as with the card state each shortcut stands for, at sizes
+// that put the cards' edges and the atlas's filtering at different fractions of a pixel.
+TEST(WholeFrame, CardShortcutsDrawEveryPixelAsBefore) {
+    struct Case {
+        const char* what;
+        SceneFactory reference;
+    };
+    const Case cases[] = {
+        {"texels replacing the white instead of multiplying it",
+         createReferenceScene<ModulatedCardScene>},
+        {"transparent texels discarded instead of blended",
+         createReferenceScene<BlendEverywhereScene>},
+    };
+    const int sizes[][2] = {{192, 108}, {160, 160}, {331, 187}};
+    for (const Case& c : cases) {
+        for (const auto& size : sizes) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << size[0] << "x" << size[1]);
+            GlTestContext context;
+            ASSERT_TRUE(context.create(size[0], size[1], 8));
+            const auto reference =
+                seededFrames(context, size[0], size[1], c.reference, leaveBuffersAlone);
+            const auto drawn =
+                seededFrames(context, size[0], size[1], createScene, leaveBuffersAlone);
+            expectSameFrames(reference, drawn);
+        }
     }
-    // The frames move: a comparison of still pictures would prove little.
-    EXPECT_FALSE(frames[0][1] == frames[0][frameCount - 1]);
 }

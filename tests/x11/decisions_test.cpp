@@ -77,6 +77,73 @@ std::vector<double> evenSwaps(double start, double interval, int count) {
     return times;
 }
 
+// Frames as a saver's loop draws them on a hand-moved clock from its start at 1000: the time
+// each was drawn at.
+std::vector<std::int64_t> loopDrawTimes(std::int64_t delay,
+                                        const std::vector<std::int64_t>& costs) {
+    FrameSchedule schedule;
+    std::vector<std::int64_t> drawn;
+    std::int64_t clock = 1000;
+    for (std::int64_t cost : costs) {
+        clock += waitForFrame(schedule, clock);
+        drawn.push_back(clock);
+        clock += cost;
+        scheduleAfterSwap(schedule, clock, delay);
+    }
+    return drawn;
+}
+
+TEST(FrameSchedule, StartsTheBeatAtTheFirstSwap) {
+    struct Case {
+        const char* what;
+        std::int64_t delay;
+        std::vector<std::int64_t> costs;
+        std::vector<std::int64_t> drawnAt;
+    };
+    const Case cases[] = {
+        {"the first frame at once, the second one delay after its swap",
+         20000,
+         {3000, 3000, 3000},
+         {1000, 24000, 44000}},
+        {"a first frame slower than the delay is not followed at once",
+         100000,
+         {150000, 5000, 5000},
+         {1000, 251000, 351000}},
+        {"later late frames still restart the beat without a burst",
+         20000,
+         {1000, 45000, 3000},
+         {1000, 22000, 67000}},
+        {"no delay: back to back", 0, {5000, 7000, 1}, {1000, 6000, 13000}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(loopDrawTimes(c.delay, c.costs), c.drawnAt) << c.what;
+    }
+}
+
+// At -delay 100000 the overlay's first figure is ten frames a second however long the first
+// frame took: the frame after it is not drawn early.
+TEST(FrameSchedule, FirstFrameRateSampleAfterASlowFirstFrameIsTheRateAsked) {
+    FrameSchedule schedule;
+    FrameRateCounter counter;
+    std::vector<double> rates;
+    std::int64_t clock = 1000;
+    for (int frame = 0; frame < 40; ++frame) {
+        clock += waitForFrame(schedule, clock);
+        const std::int64_t start = clock;
+        clock += frame == 0 ? 180000 : 4000;
+        FrameRateFigures figures;
+        if (countSwappedFrame(counter, static_cast<double>(start) * 1e-6,
+                              static_cast<double>(clock) * 1e-6, 1.0, &figures)) {
+            rates.push_back(figures.framesPerSecond);
+        }
+        scheduleAfterSwap(schedule, clock, 100000);
+    }
+    // The second frame ends 4 ms further from the first swap than later ones from theirs:
+    // 9.96 in the first sample. A beat started before the first frame reads 10.9 there.
+    ASSERT_GE(rates.size(), 2u);
+    for (double rate : rates) EXPECT_NEAR(rate, 10.0, 0.05);
+}
+
 TEST(FrameRate, IsTheSwapsOverTheTimeBetweenThem) {
     // 61.7 frames a second, each 4 ms of drawing: the first swap opens the first sample.
     const std::vector<FrameRateFigures> steady =

@@ -1,6 +1,7 @@
 // Runs the real saver program against the X server named by DISPLAY (tools/test.sh starts an
 // Xvfb for it) and judges what it draws from screenshots of the windows it draws in.
 // GoogleTest first: Xlib defines None, which GoogleTest uses as a name.
+#include <dirent.h>
 #include <gtest/gtest.h>
 // clang-format off
 #include <X11/Xlib.h>
@@ -15,9 +16,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "host/linux/software_renderer.h"
 #include "tests/pictures/picture_fixtures.h"
 #include "tests/support/mirror_symmetry.h"
 #include "tests/support/saver_process.h"
@@ -214,6 +217,58 @@ TEST_F(SaverProgram, DrawsAMirroredKaleidoscopeInTheWindowItIsGiven) {
         saver.signal(SIGTERM);
         EXPECT_TRUE(endedBySignal(saver, SIGTERM, 10.0));
         destroyWindow(window);
+    }
+}
+
+// Threads of a process whose name llvmpipe gives its rendering threads.
+int llvmpipeThreads(pid_t pid) {
+    int found = 0;
+    // Thread ids are not contiguous, so every task the process lists is read.
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* directory = opendir(tasks.c_str());
+    if (directory == nullptr) return -1;
+    while (const dirent* entry = readdir(directory)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream comm(tasks + "/" + entry->d_name + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.rfind("llvmpipe-", 0) == 0) ++found;
+    }
+    closedir(directory);
+    return found;
+}
+
+// llvmpipe starts its threads when the saver's first GL screen is made, before the first
+// frame: once the picture shows they are all there.
+TEST_F(SaverProgram, GivesTheSoftwareRendererFewThreadsUnlessTheUserChose) {
+    const char* userSetting = std::getenv("LP_NUM_THREADS");
+    const std::string saved = userSetting != nullptr ? userSetting : "";
+    struct Case {
+        const char* setting;  // nullptr: unset
+        int threads;
+    };
+    const Case cases[] = {{nullptr, softwareRendererThreads(availableCores())}, {"3", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting != nullptr ? c.setting : "unset");
+        if (c.setting != nullptr) {
+            setenv("LP_NUM_THREADS", c.setting, 1);
+        } else {
+            unsetenv("LP_NUM_THREADS");
+        }
+        const Window window = makeWindow(160, 120);
+        SaverProcess saver;
+        ASSERT_TRUE(saver.start({"-window-id", hexId(window)}));
+        Screenshot shot;
+        ASSERT_TRUE(waitForPicture(window, &shot)) << saver.errors();
+        EXPECT_EQ(llvmpipeThreads(saver.pid()), c.threads);
+        saver.signal(SIGTERM);
+        EXPECT_TRUE(endedBySignal(saver, SIGTERM, 10.0));
+        destroyWindow(window);
+    }
+    if (userSetting != nullptr) {
+        setenv("LP_NUM_THREADS", saved.c_str(), 1);
+    } else {
+        unsetenv("LP_NUM_THREADS");
     }
 }
 

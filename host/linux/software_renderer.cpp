@@ -1,0 +1,33 @@
+#include "host/linux/software_renderer.h"
+
+#include <sched.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+int softwareRendererThreads(int cores) {
+    // On one core a rendering thread could only take turns with the saver's own, so llvmpipe
+    // draws in the calling thread, as it does there by default.
+    if (cores <= 1) return 0;
+    const int half = cores / 2;
+    return half < 2 ? half : 2;
+}
+
+int availableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    const int count = CPU_COUNT(&set);
+    return count > 0 ? count : 1;
+}
+
+void limitSoftwareRendererThreads() {
+    // The renderer's name (GL_RENDERER) can only be asked once a context exists, and by then
+    // llvmpipe has started its threads. Setting the variable beforehand is harmless elsewhere:
+    // only llvmpipe reads it, softpipe draws in the calling thread anyway, and hardware drivers
+    // never look at it.
+    if (std::getenv("LP_NUM_THREADS") != nullptr) return;
+    char count[16];
+    std::snprintf(count, sizeof count, "%d", softwareRendererThreads(availableCores()));
+    setenv("LP_NUM_THREADS", count, 0);
+}
