@@ -188,7 +188,9 @@ LoopEnd runFrameLoop(SaverRun& run, const WaylandOptions& options) {
         }
         const MirrorConfig* config = run.renderer->advanceFrame();
         for (const ReadySurface& target : ready) {
-            if (!drawOutputFrame(run, target, config, options)) return LoopEnd::Failed;
+            if (drawOutputFrame(run, target, config, options)) continue;
+            // A swap fails, among other reasons, when the compositor has just gone.
+            return compositorGone(run.session.display) ? LoopEnd::CompositorGone : LoopEnd::Failed;
         }
         if (compositorGone(run.session.display)) return LoopEnd::CompositorGone;
         const std::int64_t swapped = monotonicMicroseconds();
