@@ -141,7 +141,12 @@ bool prepareSurfaceForFrame(OutputSurface& surface, const EglContext& context, i
     surface.scale = scale;
     surface.bufferWidth = bufferWidth;
     surface.bufferHeight = bufferHeight;
-    if (!makeEglCurrent(context, surface.eglSurface, problem)) return false;
+    // With one output the context stays current on its surface from frame to frame, and
+    // making it current again would cost a flush and a new look at the buffers every frame.
+    if (eglGetCurrentSurface(EGL_DRAW) != surface.eglSurface &&
+        !makeEglCurrent(context, surface.eglSurface, problem)) {
+        return false;
+    }
     // Never wait in the swap for this surface's turn: each output has its own frame callbacks,
     // and one that the compositor holds back must not hold back the others.
     if (first) setEglSwapInterval(context, 0);
