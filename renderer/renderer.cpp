@@ -62,7 +62,7 @@ const MirrorConfig* Renderer::advanceFrame() {
     return chooseFrameConfig();
 }
 
-void Renderer::renderFrame(bool useMirrors) {
+void Renderer::clearForFrame(bool useMirrors) {
     mirrorsOn = useMirrors;
     glDrawBuffer(GL_BACK);
     // On a drawable with stencil bits, clearing depth alone is a read-modify-write of every
@@ -71,8 +71,9 @@ void Renderer::renderFrame(bool useMirrors) {
     glClear(depthTestMayBeOn ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT);
     glLoadIdentity();
     gluLookAt(0.0, 0.0, 5.5, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
+}
 
-    const MirrorConfig* config = advanceFrame();
+void Renderer::composeFrame(const MirrorConfig* config) {
     if (!config) {
         glFlush();
         return;
@@ -81,6 +82,16 @@ void Renderer::renderFrame(bool useMirrors) {
     composeKaleidoscope(*config);
     depthTestMayBeOn = false;
     glFlush();
+}
+
+void Renderer::renderFrame(bool useMirrors) {
+    clearForFrame(useMirrors);
+    composeFrame(advanceFrame());
+}
+
+void Renderer::drawAdvancedFrame(const MirrorConfig* config, bool useMirrors) {
+    clearForFrame(useMirrors);
+    composeFrame(config);
 }
 
 void Renderer::tearDown() {

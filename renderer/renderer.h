@@ -18,6 +18,10 @@ public:
     // Follows a change of the drawing area's size: viewport and projection as set-up makes them.
     void reshape(int width, int height);
     void renderFrame(bool useMirrors);
+    // Draws a frame that advanceFrame has already advanced, into the drawing area of the last
+    // reshape: a host with several outputs advances once per frame and draws every output
+    // from the same moment, so that all of them show one kaleidoscope.
+    void drawAdvancedFrame(const MirrorConfig* config, bool useMirrors);
     // The frame's logic without drawing, as renderFrame runs it: the clock's tick, the scene's
     // advance and the choice of the frame's configuration, which it answers (nullptr without a
     // scene).
@@ -44,6 +48,8 @@ public:
 
 private:
     void tickClock();
+    void clearForFrame(bool useMirrors);
+    void composeFrame(const MirrorConfig* config);
 
     SceneFactory makeScene;
     // Set-up turns depth testing on and the scene's first prepareFrame turns it off for good;

@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
 # Measures the Linux saver beside an image kaleidoscope hack of Debian's xscreensaver-gl
 # (gleidescope), the way xscreensaver runs both: on the root window of one private Xvfb at
-# 1920 x 1080, each at its default settings, in interleaved rounds. Frames are counted at the
+# 1920 x 1080, each at its default settings, in interleaved rounds; and in the same rounds the
+# Wayland saver at its defaults over the one 1920 x 1080 output of a headless sway (pixman
+# renderer), started by the tests' show_on_sway. Frames are counted at the
 # buffer swap (GLX or EGL) by a small preloaded library (tools/swap_counter.c), CPU time from each process's
 # /proc/PID/stat (all its threads, so llvmpipe's too) over a window that starts after a warm-up.
-# Both savers are pinned to the same cores, so llvmpipe starts as many threads for each. Every
+# Every saver is pinned to the same cores, so llvmpipe starts as many threads for each. Every
 # round measures the Linux saver at its defaults, the peer, and the Linux saver again at the
 # peer's frame rate of that round (its -delay set to match), so it is judged at equal work too.
 # Prints per saver and round CPU seconds per second, frames per second and CPU milliseconds per
-# displayed frame, then the ratios vorlane / gleidescope (median and range over the rounds) with
-# the targets. A missed target is a figure, not a failure.
+# displayed frame (and the display server's CPU: Xvfb's, or sway's for the Wayland saver), then
+# the ratios vorlane / gleidescope and vorlane-wayland / vorlane (median and range over the
+# rounds) with the targets. A missed target is a figure, not a failure.
 # It installs xscreensaver-gl itself when it is missing (the test set-up never needs it). The
 # peer gets a HOME of its own whose .xscreensaver turns off desktop grabs and random images, so
 # it draws its built-in picture.
 #   VORLANE_BUILD_DIR      where the build goes (default build/; this script uses build/peers)
 #   VORLANE_PEER_ROUNDS    rounds (default 6)
-#   VORLANE_PEER_CORES     how many cores both savers are pinned to, the machine's last ones
+#   VORLANE_PEER_CORES     how many cores every saver is pinned to, the machine's last ones
 #                          (default 6, at most all of them)
 #   VORLANE_PEER_SECONDS   seconds measured per saver and round (default 10)
 #   VORLANE_PEER_WARMUP    seconds each saver runs before its window starts (default 3)
@@ -56,10 +59,13 @@ fi
 
 build=$out/peers
 mkdir -p "$out"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLANE_TESTS=OFF \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLANE_TESTS=ON \
     >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
-cmake --build "$build" --target vorlane >"$build.build.log" 2>&1 || { cat "$build.build.log"; exit 1; }
+cmake --build "$build" --target vorlane vorlane-wayland show_on_sway >"$build.build.log" 2>&1 ||
+    { cat "$build.build.log"; exit 1; }
 saver=$build/host/x11/vorlane
+wayland_saver=$build/host/wayland/vorlane-wayland
+show_on_sway=$build/tests/wayland/show_on_sway
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorlane-peers.XXXXXX")
 cc -O2 -shared -fPIC -o "$work/swap_counter.so" "$root/tools/swap_counter.c" -ldl
@@ -102,21 +108,52 @@ measure() {  # measure NAME ROUND COMMAND…: one saver's window, appended to $r
     echo "$name $round $t0 $t1 $c0 $c1 $s0 $s1 $x0 $x1" >>"$results"
 }
 
+measure_wayland() {  # measure_wayland ROUND: the Wayland saver's window on a sway of its own
+    local name=vorlane-wayland round=$1
+    local count=$work/$name.$round.swaps pid_file=$work/$name.$round.pids
+    mkdir -p "$work/$name.$round"
+    "$show_on_sway" --outputs 1920x1080 --hold "$pid_file" "$work/$name.$round" /usr/bin/env \
+        VORLANE_SWAP_COUNT_FILE="$count" LD_PRELOAD="$work/swap_counter.so" \
+        /usr/bin/taskset -c "$cores" "$wayland_saver" \
+        >"$work/$name.$round.log" 2>&1 </dev/null &
+    local shower=$!
+    pids+=("$shower")
+    local waited=0
+    until [ -s "$pid_file" ]; do
+        kill -0 "$shower" 2>/dev/null || { echo "$name did not start:" >&2; cat "$work/$name.$round.log" >&2; exit 1; }
+        [ $waited -lt 600 ] || { echo "$name did not cover its output in 60 s" >&2; exit 1; }
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    local pid compositor
+    read -r pid compositor <"$pid_file"
+    sleep "$warmup"
+    local t0 c0 s0 x0 t1 c1 s1 x1
+    t0=$(date +%s.%N) c0=$(cpu_ticks "$pid") x0=$(cpu_ticks "$compositor") s0=$(swaps_of "$count")
+    sleep "$seconds"
+    t1=$(date +%s.%N) c1=$(cpu_ticks "$pid") x1=$(cpu_ticks "$compositor") s1=$(swaps_of "$count")
+    kill "$shower"
+    wait "$shower" 2>/dev/null || true
+    echo "$name $round $t0 $t1 $c0 $c1 $s0 $s1 $x0 $x1" >>"$results"
+}
+
 # The -delay at which the Linux saver shows the frame rate the peer showed in ROUND.
 delay_for_peer_rate() {
     awk -v round="$1" '$1 == "gleidescope" && $2 == round {
         printf "%d", 1e6 * ($4 - $3) / ($8 - $7) }' "$results"
 }
 
-echo "on $DISPLAY (1920x1080x24), $rounds rounds of $seconds s per saver after $warmup s of" \
-    "warm-up, every saver pinned to cores $cores"
+echo "on $DISPLAY (1920x1080x24) and a headless sway (1920x1080), $rounds rounds of $seconds s" \
+    "per saver after $warmup s of warm-up, every saver pinned to cores $cores"
 for round in $(seq "$rounds"); do
-    # The order alternates, so a drift in the machine's load falls on both alike; the run at the
+    # The order alternates, so a drift in the machine's load falls on all alike; the run at the
     # peer's rate needs that rate, so it comes last.
     if [ $((round % 2)) -eq 1 ]; then
         measure vorlane "$round" "$saver" -root
         measure gleidescope "$round" "$peer" -root
+        measure_wayland "$round"
     else
+        measure_wayland "$round"
         measure gleidescope "$round" "$peer" -root
         measure vorlane "$round" "$saver" -root
     fi
@@ -146,17 +183,17 @@ for line in open(results):
         "server_per_s": server_s / wall}
 
 print(f"\nmachine: {cores} CPUs, {cpu}; Mesa {mesa} llvmpipe on Xvfb; xscreensaver-gl "
-      f"{peer_version}; both pinned to cores {pinned}; load at the end {load}")
-print(f"{'round':>5} {'saver':12} {'CPU s/s':>8} {'frames/s':>9} {'CPU ms/frame':>13} "
-      f"{'Xvfb CPU s/s':>13}")
+      f"{peer_version}; every saver pinned to cores {pinned}; load at the end {load}")
+print(f"{'round':>5} {'saver':16} {'CPU s/s':>8} {'frames/s':>9} {'CPU ms/frame':>13} "
+      f"{'server CPU s/s':>15}")
 for rnd in sorted(runs):
-    for name in ("vorlane", "gleidescope", "vorlane_equal"):
+    for name in ("vorlane", "gleidescope", "vorlane_equal", "vorlane-wayland"):
         r = runs[rnd][name]
-        print(f"{rnd:>5} {name:12} {r['cpu_per_s']:8.3f} {r['fps']:9.1f} {r['ms_per_frame']:13.2f} "
-              f"{r['server_per_s']:13.3f}")
+        print(f"{rnd:>5} {name:16} {r['cpu_per_s']:8.3f} {r['fps']:9.1f} {r['ms_per_frame']:13.2f} "
+              f"{r['server_per_s']:15.3f}")
 
-def ratio(key, saver="vorlane"):
-    return [runs[r][saver][key] / runs[r]["gleidescope"][key] for r in sorted(runs)]
+def ratio(key, saver="vorlane", other="gleidescope"):
+    return [runs[r][saver][key] / runs[r][other][key] for r in sorted(runs)]
 
 def spread(values):
     return f"{statistics.median(values):.2f} ({min(values):.2f} to {max(values):.2f})"
@@ -174,4 +211,10 @@ print("at the peer's frame rate (vorlane's -delay set to it, round by round):")
 print(f"  CPU s per s                 {spread(equal_per_second)}  "
       f"(target <= 0.5: {'met' if statistics.median(equal_per_second) <= 0.5 else 'missed'})")
 print(f"  frames per s                {spread(equal_fps)}")
+wayland = ratio("ms_per_frame", "vorlane-wayland", "vorlane")
+print("\nvorlane-wayland on sway / vorlane on Xvfb:")
+print(f"  CPU ms per displayed frame  {spread(wayland)}  "
+      f"(target <= 1.0: {'met' if statistics.median(wayland) <= 1.0 else 'missed'})")
+print(f"  CPU s per s                 {spread(ratio('cpu_per_s', 'vorlane-wayland', 'vorlane'))}")
+print(f"  frames per s                {spread(ratio('fps', 'vorlane-wayland', 'vorlane'))}")
 PY

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Makes the Debian package of the native Linux saver from a built native tree:
+# Makes the Debian package of the native Linux savers (the xscreensaver hack and the Wayland
+# saver) from a built native tree:
 #   tools/make-deb.sh BUILD_DIR OUT_DIR
 # and prints the path of vorlane_<version>_<arch>.deb, written into OUT_DIR. The version is the
 # project's, from the header that CMake generates; the dependencies are the libraries the
-# binary links, as dpkg-shlibdeps finds them. tools/package.sh and the package test use it.
+# binaries link, as dpkg-shlibdeps finds them. tools/package.sh and the package test use it.
 set -euo pipefail
 
 source "$(dirname "$0")/package-common.sh"
@@ -16,13 +17,15 @@ trap 'rm -rf "$work"' EXIT
 tree=$work/tree
 
 DESTDIR=$tree cmake --install "$build" --prefix /usr --strip >"$work/install.log"
-binary=$tree/usr/libexec/xscreensaver/vorlane
-[ -x "$binary" ] || { cat "$work/install.log" >&2; echo "make-deb: no saver installed" >&2; exit 1; }
-# What dh_strip removes beyond the symbols: the compiler's notes, of no use at run time.
-strip --remove-section=.comment --remove-section=.note "$binary"
+binaries=("$tree/usr/libexec/xscreensaver/vorlane" "$tree/usr/bin/vorlane-wayland")
+for binary in "${binaries[@]}"; do
+    [ -x "$binary" ] || { cat "$work/install.log" >&2; echo "make-deb: no $binary" >&2; exit 1; }
+    # What dh_strip removes beyond the symbols: the compiler's notes, of no use at run time.
+    strip --remove-section=.comment --remove-section=.note "$binary"
+done
 
 # Debian keeps manual pages and changelogs compressed, without a name or time in the header.
-gzip -9n "$tree/usr/share/man/man6/vorlane.6x"
+gzip -9n "$tree/usr/share/man/man6/vorlane.6x" "$tree/usr/share/man/man6/vorlane-wayland.6"
 
 doc=$tree/usr/share/doc/vorlane
 mkdir -p "$doc"
@@ -39,7 +42,8 @@ mkdir -p "$doc"
 {
     echo "vorlane ($version) unstable; urgency=medium"
     echo
-    echo "  * Release $version: the kaleidoscope screen saver for xscreensaver."
+    echo "  * Release $version: the kaleidoscope screen saver for xscreensaver and for"
+    echo "    Wayland compositors, where it is also a live wallpaper."
     echo
     echo " -- $maintainer  $(date -u -R -d "@$SOURCE_DATE_EPOCH")"
 } | gzip -9n >"$doc/changelog.gz"
@@ -47,7 +51,7 @@ mkdir -p "$doc"
 # dpkg-shlibdeps reads the package names from a control file of a source tree.
 mkdir -p "$work/src/debian"
 printf 'Source: vorlane\n\nPackage: vorlane\nArchitecture: any\n' >"$work/src/debian/control"
-depends=$(cd "$work/src" && dpkg-shlibdeps -O -e"$binary" 2>"$work/shlibdeps.log" |
+depends=$(cd "$work/src" && dpkg-shlibdeps -O "${binaries[@]/#/-e}" 2>"$work/shlibdeps.log" |
     sed -n 's/^shlibs:Depends=//p')
 [ -n "$depends" ] || { cat "$work/shlibdeps.log" >&2; exit 1; }
 
@@ -64,7 +68,7 @@ Depends: $depends
 Enhances: xscreensaver
 Section: x11
 Priority: optional
-Description: OpenGL kaleidoscope screen saver for xscreensaver
+Description: OpenGL kaleidoscope screen saver for xscreensaver and Wayland
  Sixteen picture cards of cereal boxes drift across one wedge of the screen.
  Every frame the wedge is replayed round the centre, each copy the mirror
  image of its neighbours, into a 10- to 22-fold kaleidoscope over a slowly
@@ -73,6 +77,10 @@ Description: OpenGL kaleidoscope screen saver for xscreensaver
  The package holds the hack, its settings for xscreensaver-settings and its
  manual page. To use it, add it to the programs: list in ~/.xscreensaver (see
  vorlane(6x)).
+ .
+ It also holds vorlane-wayland, the same saver for Wayland compositors: run
+ from swayidle it covers every output and ends on input; with --wallpaper it
+ is a live wallpaper under the windows (see vorlane-wayland(6)).
 EOF
 
 find "$tree" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +

@@ -2,8 +2,8 @@
 # Builds the release packages, each from a fresh Release build without the tests:
 #   tools/package.sh [OUT_DIR]        (default build/package)
 # writes into OUT_DIR
-#   vorlane_<version>_<arch>.deb             the native Linux saver for xscreensaver, checked
-#                                            by lintian (tools/make-deb.sh makes it)
+#   vorlane_<version>_<arch>.deb             the native Linux savers, for xscreensaver and for
+#                                            Wayland, checked by lintian (tools/make-deb.sh)
 #   vorlane-<version>-windows-x86_64.zip     vorlane.scr, README.txt and LICENSE.txt
 #                                            (tools/make-zip.sh makes it)
 # The builds go to build/release-linux and build/release-windows (under VORLANE_BUILD_DIR when
@@ -31,7 +31,7 @@ fresh_build() {  # fresh_build DIR [cmake args…]: configures DIR from nothing 
     cmake --build "$dir" -j "$jobs" >"$dir.build.log" 2>&1 || { cat "$dir.build.log"; return 1; }
 }
 
-# The Linux saver, with Debian's own hardening flags, as a Debian package would be built.
+# The Linux savers, with Debian's own hardening flags, as a Debian package would be built.
 started=$SECONDS
 linux=$builds/release-linux
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all

@@ -18,6 +18,7 @@ packages=(
   wine64 xvfb xserver-xephyr xauth xdotool x11-utils x11-xserver-utils imagemagick
   python3 python3-pil fonts-dejavu-core libjpeg-turbo-progs valgrind hyperfine clang-format
   man-db groff-base lintian zip stress-ng
+  libwayland-dev wayland-protocols libxkbcommon-dev sway weston grim wtype
 )
 
 missing=()
@@ -46,8 +47,17 @@ if [ ! -f "$src_list" ] && ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/s
   need_update=1
 fi
 
+# wayland-protocols does not carry wlroots' own protocols: the Wayland saver's layer surfaces,
+# and the virtual pointer and keyboard its tests give the compositor's seat. wlroots' source
+# package does; the build generates their code from the copies in the cache.
+wlr_protocols=$VORLANE_WLR_PROTOCOLS
+wlr_names=(wlr-layer-shell-unstable-v1 wlr-virtual-pointer-unstable-v1 virtual-keyboard-unstable-v1)
+wlr_missing=0
+for name in "${wlr_names[@]}"; do [ -f "$wlr_protocols/$name.xml" ] || wlr_missing=1; done
+
 jpeg_prefix=$VORLANE_JPEG_ROOT
-if [ ${#missing[@]} -gt 0 ] || [ $need_update -eq 1 ] || [ ! -f "$jpeg_prefix/.done" ]; then
+if [ ${#missing[@]} -gt 0 ] || [ $need_update -eq 1 ] || [ ! -f "$jpeg_prefix/.done" ] ||
+  [ $wlr_missing -eq 1 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -q
 fi
@@ -70,4 +80,14 @@ if [ ! -f "$jpeg_prefix/.done" ]; then
   touch "$jpeg_prefix/.done"
   rm -rf "$work"
 fi
-echo "setup: ready (libjpeg-turbo for mingw-w64 in $jpeg_prefix)"
+if [ $wlr_missing -eq 1 ]; then
+  work=$VORLANE_CACHE/wlroots-src
+  rm -rf "$work" && mkdir -p "$work" "$wlr_protocols"
+  (cd "$work" && apt-get source -q --download-only wlroots >/dev/null && dpkg-source -x --no-check ./*.dsc src >/dev/null)
+  for name in "${wlr_names[@]}"; do
+    cp "$work/src/protocol/$name.xml" "$wlr_protocols/$name.xml.tmp"
+    mv "$wlr_protocols/$name.xml.tmp" "$wlr_protocols/$name.xml"
+  done
+  rm -rf "$work"
+fi
+echo "setup: ready (libjpeg-turbo for mingw-w64 in $jpeg_prefix, wlroots protocols in $wlr_protocols)"

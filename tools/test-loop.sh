@@ -2,8 +2,8 @@
 # Runs the tests N times and prints how often each test failed; a suite that is sound fails
 # nothing in any run.
 #   tools/test-loop.sh N [--cold | --cold=K] [--fresh] [--load W]
-# By default each run is the Windows suite (build/windows) and the native X11 tests
-# (build/native) of the builds already there (tools/test.sh makes them).
+# By default each run is the Windows suite (build/windows) and the native X11 and Wayland
+# tests (build/native) of the builds already there (tools/test.sh makes them).
 # --cold makes every run cold, --cold=K K of the N runs, spread over the loop: a Wine template
 # prefix made afresh (the libjpeg cross build is reused), an empty Mesa shader cache and no ctest
 # cost data, as on a machine that never ran the suite. The shared cache is never touched by a
@@ -100,7 +100,7 @@ list_tests() {  # DIR PREFIX [REGEX]
 }
 if [ "$fresh" -eq 0 ]; then
     list_tests "$out/windows" ""
-    list_tests "$out/native" native: '^x11_'
+    list_tests "$out/native" native: '^(x11_|wayland)'
 fi
 
 # The K cold runs, evenly over the N: run i is cold when the count of cold runs so far grows.
@@ -141,7 +141,7 @@ run_built() {  # RUN_DIR KIND
         status=0
         (cd "$out/windows" && ctest -j "$jobs" --timeout 600 --output-on-failure) \
             >"$run_dir/windows.log" 2>&1 || status=1
-        (cd "$out/native" && ctest -j "$jobs" --timeout 600 --output-on-failure -R '^x11_') \
+        (cd "$out/native" && ctest -j "$jobs" --timeout 600 --output-on-failure -R '^(x11_|wayland)') \
             >"$run_dir/native.log" 2>&1 || status=1
         seconds=$((SECONDS - started))
         windows_sum=$(awk '/Test +#[0-9]+:/ { for (i = 1; i <= NF; i++) if ($i == "sec") s += $(i - 1) }

@@ -4,6 +4,7 @@
 VORLANE_CACHE=${VORLANE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vorlane}
 VORLANE_WINE_TEMPLATE=${VORLANE_WINE_TEMPLATE:-$VORLANE_CACHE/wine-template}
 VORLANE_JPEG_ROOT=${VORLANE_JPEG_ROOT:-$VORLANE_CACHE/libjpeg-turbo-mingw64}
+VORLANE_WLR_PROTOCOLS=${VORLANE_WLR_PROTOCOLS:-$VORLANE_CACHE/wlr-protocols}
 WINE=${WINE:-/usr/lib/wine/wine64}
 # The server itself: Debian's wrapper beside it starts every server with -p0, which ends it the
 # moment its last program leaves, often while the next one is already connecting.
@@ -11,7 +12,7 @@ WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver64}
 WINEDEBUG=${WINEDEBUG:--all}
 # No Mono or Gecko installer dialogs in a fresh prefix.
 WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-export VORLANE_CACHE VORLANE_WINE_TEMPLATE VORLANE_JPEG_ROOT WINE WINESERVER WINEDEBUG \
+export VORLANE_CACHE VORLANE_WINE_TEMPLATE VORLANE_JPEG_ROOT VORLANE_WLR_PROTOCOLS WINE WINESERVER WINEDEBUG \
     WINEDLLOVERRIDES
 
 # One server for the prefix in WINEPREFIX that stays up between programs until

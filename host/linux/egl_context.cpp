@@ -47,11 +47,21 @@ EGLint attribute(EGLDisplay display, EGLConfig config, EGLint name) {
     return value;
 }
 
+bool anyConfigHasVisual(EGLDisplay display, const std::vector<EGLConfig>& configs) {
+    for (EGLConfig config : configs) {
+        if (attribute(display, config, EGL_NATIVE_VISUAL_ID) != 0) return true;
+    }
+    return false;
+}
+
 // Among configs in EGL's own order (the fewest depth bits that meet the request first): with a
 // visual given, the first of that visual; otherwise the first opaque one with a visual, since an
 // alpha channel on a window of its own would let a compositor show through the picture.
+// Wayland's configs have no visual at all, and EGL lists those of 10 bits a channel first, which
+// not every compositor's renderer takes: there the first opaque one of 8 bits a channel.
 EGLConfig pickConfig(EGLDisplay display, const std::vector<EGLConfig>& configs,
                      EGLint nativeVisualId) {
+    const bool visualsListed = anyConfigHasVisual(display, configs);
     EGLConfig withAlpha = nullptr;
     for (EGLConfig config : configs) {
         const EGLint visual = attribute(display, config, EGL_NATIVE_VISUAL_ID);
@@ -59,7 +69,7 @@ EGLConfig pickConfig(EGLDisplay display, const std::vector<EGLConfig>& configs,
             if (visual == nativeVisualId) return config;
             continue;
         }
-        if (visual == 0) continue;
+        if (visualsListed ? visual == 0 : attribute(display, config, EGL_RED_SIZE) != 8) continue;
         if (attribute(display, config, EGL_ALPHA_SIZE) == 0) return config;
         if (withAlpha == nullptr) withAlpha = config;
     }

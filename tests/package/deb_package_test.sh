@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The Debian package, end to end: made from the built tree by tools/make-deb.sh, checked by
 # lintian, installed with dpkg into a throw-away root with an empty package database, the
-# installed saver run on a private X server until it has drawn, then purged, leaving nothing.
-#   deb_package_test.sh SOURCE_DIR BUILD_DIR
+# installed savers run until they have drawn (the X11 one on a private X server, the Wayland
+# one on a headless sway of its own, by SHOW_ON_SWAY), then purged, leaving nothing.
+#   deb_package_test.sh SOURCE_DIR BUILD_DIR SHOW_ON_SWAY
 set -euo pipefail
 
 source_dir=$1
 build=$2
+show_on_sway=$3
 work=$(mktemp -d "$build/deb-package-test.XXXXXX")
 pids=()
 cleanup() {
@@ -47,6 +49,8 @@ fi
 expected=$(cat <<'EOF'
 drwxr-xr-x root/root ./
 drwxr-xr-x root/root ./usr/
+drwxr-xr-x root/root ./usr/bin/
+-rwxr-xr-x root/root ./usr/bin/vorlane-wayland
 drwxr-xr-x root/root ./usr/libexec/
 drwxr-xr-x root/root ./usr/libexec/xscreensaver/
 -rwxr-xr-x root/root ./usr/libexec/xscreensaver/vorlane
@@ -57,6 +61,7 @@ drwxr-xr-x root/root ./usr/share/doc/vorlane/
 -rw-r--r-- root/root ./usr/share/doc/vorlane/copyright
 drwxr-xr-x root/root ./usr/share/man/
 drwxr-xr-x root/root ./usr/share/man/man6/
+-rw-r--r-- root/root ./usr/share/man/man6/vorlane-wayland.6.gz
 -rw-r--r-- root/root ./usr/share/man/man6/vorlane.6x.gz
 drwxr-xr-x root/root ./usr/share/xscreensaver/
 drwxr-xr-x root/root ./usr/share/xscreensaver/config/
@@ -68,7 +73,8 @@ contents=$(dpkg-deb -c "$deb" | awk '{print $1, $2, $6}' | sort -k3)
 
 version=$(sed -n 's/^#define VORLANE_VERSION "\(.*\)"$/\1/p' "$build/generated/vorlane_version.h")
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libx11-6 libxrandr2 libjpeg62-turbo libglx0; do
+for library in libc6 libx11-6 libxrandr2 libjpeg62-turbo libegl1 libwayland-client0 \
+    libwayland-egl1 libxkbcommon0; do
     [[ ", $depends," == *", $library"[\ ,]* ]] || fail "Depends lacks $library: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not the project's"
@@ -96,6 +102,11 @@ for section in "" 6 6x; do
     page=$(man -M "$root/usr/share/man" -w $section vorlane 2>&1) || true
     [ "$page" = "$root/usr/share/man/man6/vorlane.6x.gz" ] || fail "man -w $section vorlane: $page"
 done
+page=$(man -M "$root/usr/share/man" -w vorlane-wayland 2>&1) || true
+[ "$page" = "$root/usr/share/man/man6/vorlane-wayland.6.gz" ] || fail "man -w vorlane-wayland: $page"
+wayland_saver=$root/usr/bin/vorlane-wayland
+help_line=$("$wayland_saver" -help 2>&1 | head -n1) || true
+[[ $help_line == "vorlane-wayland $version - "* ]] || fail "the installed Wayland saver's -help says: $help_line"
 installed_name=$(python3 -c 'import sys, xml.etree.ElementTree as e; print(e.parse(sys.argv[1]).getroot().get("name"))' \
     "$root/usr/share/xscreensaver/config/vorlane.xml" 2>&1) || true
 [ "$installed_name" = vorlane ] || fail "installed vorlane.xml: $installed_name"
@@ -133,6 +144,16 @@ if [ -x "$saver" ]; then
         fail "the installed saver ended by itself with status $status"
     fi
     [ ! -s "$work/saver.err" ] || fail "the saver wrote errors: $(cat "$work/saver.err")"
+fi
+
+# The installed Wayland saver on a headless sway: every output covered, then death by SIGTERM.
+if [ -x "$wayland_saver" ]; then
+    mkdir -p "$work/wayland"
+    if "$show_on_sway" "$work/wayland" "$wayland_saver" >"$work/wayland.log" 2>&1; then
+        echo "the installed Wayland saver covered both outputs of a headless sway"
+    else
+        fail "the installed Wayland saver on sway: $(cat "$work/wayland.log")"
+    fi
 fi
 
 # Purged, it leaves nothing behind but the (now empty) package database.

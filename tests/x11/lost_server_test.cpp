@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/saver_process.h"
 #include "tests/x11/private_x_server.h"
-#include "tests/x11/saver_process.h"
 
 namespace {
 

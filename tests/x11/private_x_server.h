@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/x11/saver_process.h"
+#include "tests/support/saver_process.h"
 
 // An X server of the test's own, on the first free display number, with one connection to it:
 // Xvfb, or Xephyr drawing in the server that hostDisplay names.

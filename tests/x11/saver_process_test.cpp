@@ -23,7 +23,9 @@
 #include "host/linux/software_renderer.h"
 #include "tests/pictures/picture_fixtures.h"
 #include "tests/support/mirror_symmetry.h"
-#include "tests/x11/saver_process.h"
+#include "tests/support/saver_process.h"
+#include "tests/x11/saver_windows.h"
+#include "tests/x11/x_error_trap.h"
 
 namespace {
 

@@ -17,8 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/saver_process.h"
 #include "tests/x11/private_x_server.h"
-#include "tests/x11/saver_process.h"
+#include "tests/x11/saver_windows.h"
+#include "tests/x11/x_error_trap.h"
 
 namespace {
 

@@ -1,11 +1,8 @@
 #pragma once
-// The saver program as a child process, for the tests that run it against real X servers.
+// The saver program (VORLANE_PROGRAM) as a child process, for the tests that run it against
+// real display servers.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-// clang-format off
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-// clang-format on
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -17,9 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
-
-#include "tests/x11/x_error_trap.h"
 
 extern char** environ;
 
@@ -64,7 +60,12 @@ public:
     }
 
     // The X server for the next start, instead of the one DISPLAY names.
-    void useDisplay(const std::string& name) { display_ = name; }
+    void useDisplay(const std::string& name) { setVariable("DISPLAY", name); }
+
+    // A variable of the next start's environment, in place of the test's own value.
+    void setVariable(const std::string& name, const std::string& value) {
+        variables_.emplace_back(name, value);
+    }
 
     // windowVariable, when not null, becomes XSCREENSAVER_WINDOW; otherwise it is unset.
     bool start(const std::vector<std::string>& arguments, const char* windowVariable = nullptr) {
@@ -73,10 +74,12 @@ public:
         std::vector<std::string> environment;
         for (char** entry = environ; *entry != nullptr; ++entry) {
             if (std::strncmp(*entry, "XSCREENSAVER_WINDOW=", 20) == 0) continue;
-            if (!display_.empty() && std::strncmp(*entry, "DISPLAY=", 8) == 0) continue;
+            if (overridden(*entry)) continue;
             environment.push_back(*entry);
         }
-        if (!display_.empty()) environment.push_back("DISPLAY=" + display_);
+        for (const auto& variable : variables_) {
+            environment.push_back(variable.first + "=" + variable.second);
+        }
         if (windowVariable != nullptr) {
             environment.push_back(std::string("XSCREENSAVER_WINDOW=") + windowVariable);
         }
@@ -136,8 +139,17 @@ public:
     }
 
 private:
+    bool overridden(const char* entry) const {
+        for (const auto& variable : variables_) {
+            const std::string& name = variable.first;
+            if (std::strncmp(entry, name.c_str(), name.size()) == 0 && entry[name.size()] == '=') {
+                return true;
+            }
+        }
+        return false;
+    }
     static std::string makeTempFile() {
-        char path[] = "/tmp/vorlane-x11-test-XXXXXX";
+        char path[] = "/tmp/vorlane-saver-test-XXXXXX";
         const int file = mkstemp(path);
         if (file >= 0) close(file);
         return path;
@@ -152,7 +164,7 @@ private:
     pid_t pid_ = -1;
     std::string outPath_;
     std::string errPath_;
-    std::string display_;
+    std::vector<std::pair<std::string, std::string>> variables_;
 };
 
 // CPU time, user and system, of all the threads of the process so far, in seconds; negative
@@ -213,31 +225,4 @@ inline ::testing::AssertionResult endedBySignal(SaverProcess& saver, int signalN
         return ::testing::AssertionFailure() << "it wrote: " << saver.output() << saver.errors();
     }
     return ::testing::AssertionSuccess();
-}
-
-// The mapped windows under the root that carry the saver's class. Any of them may go while it
-// looks; such a one is left out, and the caller looks again.
-inline std::vector<Window> saverWindows(Display* display) {
-    std::vector<Window> found;
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
-    for (unsigned int i = 0; i < count; ++i) {
-        bool saver = false;
-        const bool there = withXErrorsTrapped(display, [&] {
-            XWindowAttributes attributes;
-            if (XGetWindowAttributes(display, children[i], &attributes) == 0) return;
-            if (attributes.map_state != IsViewable) return;
-            XClassHint hint;
-            if (XGetClassHint(display, children[i], &hint) == 0) return;
-            saver = hint.res_name != nullptr && std::strcmp(hint.res_name, "vorlane") == 0;
-            if (hint.res_name != nullptr) XFree(hint.res_name);
-            if (hint.res_class != nullptr) XFree(hint.res_class);
-        });
-        if (there && saver) found.push_back(children[i]);
-    }
-    if (children != nullptr) XFree(children);
-    return found;
 }

@@ -1,0 +1,322 @@
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <poll.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "host/linux/egl_context.h"
+#include "host/linux/fps_overlay.h"
+#include "host/linux/frame_schedule.h"
+#include "host/linux/monotonic_clock.h"
+#include "host/linux/software_renderer.h"
+#include "host/linux/stop_request.h"
+#include "host/wayland/options.h"
+#include "host/wayland/output_surface.h"
+#include "host/wayland/wayland_session.h"
+#include "renderer/renderer.h"
+#include "scene/cereal_scene.h"
+
+namespace {
+
+// Long enough for the teardown on a loaded machine, short enough that a saver told to stop while
+// its compositor does not answer is gone within about a second.
+constexpr int kStopWatchdogMilliseconds = 750;
+
+enum class LoopEnd {
+    Dismissed,       // input, or a window's close: status 0
+    Stopped,         // a stop signal: death by it after the teardown
+    CompositorGone,  // status 1, with a message
+    Failed,          // status 1, with problem
+};
+
+struct SaverRun {
+    WaylandSession session;
+    EglContext gl;
+    std::unique_ptr<Renderer> renderer;
+    SurfaceKind kind = SurfaceKind::Overlay;
+    // The xdg-shell surface, where there is no layer shell or in a window; layer surfaces
+    // belong to their outputs.
+    OutputSurface toplevel;
+    bool usesLayers = true;
+    FpsOverlay overlay;
+    const char* problem = "";
+};
+
+double toSeconds(std::int64_t microseconds) {
+    return static_cast<double>(microseconds) * 1e-6;
+}
+
+// Before a surface goes: the context must not be current on it. Without a surface the
+// context stays usable (Mesa has surfaceless contexts), for the renderer's teardown too.
+void makeNothingCurrent(const SaverRun& run) {
+    const char* ignored = "";
+    if (run.gl.context != EGL_NO_CONTEXT) makeEglCurrent(run.gl, EGL_NO_SURFACE, &ignored);
+}
+
+bool coversOutput(const WaylandOutput& output, const WaylandOptions& options) {
+    return options.outputName == nullptr || output.name == options.outputName;
+}
+
+// Gives every described output it covers a layer surface, once: an output whose surface the
+// compositor closed keeps none. Releases the surfaces of outputs the compositor removed.
+bool followOutputs(SaverRun& run, const WaylandOptions& options) {
+    if (!run.session.removedOutputs.empty()) makeNothingCurrent(run);
+    for (const std::unique_ptr<WaylandOutput>& output : run.session.removedOutputs) {
+        closeOutputSurface(output->surface, run.gl);
+        releaseWaylandOutput(*output);
+    }
+    run.session.removedOutputs.clear();
+    if (!run.usesLayers) return true;
+    for (const std::unique_ptr<WaylandOutput>& output : run.session.outputs) {
+        OutputSurface& surface = output->surface;
+        if (surface.closed && surface.surface != nullptr) {
+            makeNothingCurrent(run);
+            closeOutputSurface(surface, run.gl);
+        }
+        if (surface.closed || surface.surface != nullptr) continue;
+        if (!output->described || !coversOutput(*output, options)) continue;
+        if (!openLayerSurface(run.session.compositor, run.session.layerShell, output->output,
+                              run.kind, &surface)) {
+            run.problem = "cannot make a layer surface";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The output for a fullscreen toplevel: the one named, else the first; null lets the
+// compositor choose.
+wl_output* fullscreenOutput(const WaylandSession& session, const WaylandOptions& options) {
+    for (const std::unique_ptr<WaylandOutput>& output : session.outputs) {
+        if (coversOutput(*output, options)) return output->output;
+    }
+    return nullptr;
+}
+
+// Every surface that may take a frame now, each with the scale of its buffer.
+struct ReadySurface {
+    OutputSurface* surface;
+    int scale;
+};
+
+void collectReadySurfaces(SaverRun& run, std::vector<ReadySurface>* ready) {
+    ready->clear();
+    if (!run.usesLayers) {
+        if (readyToDraw(run.toplevel)) ready->push_back({&run.toplevel, 1});
+        return;
+    }
+    for (const std::unique_ptr<WaylandOutput>& output : run.session.outputs) {
+        if (output->surface.surface != nullptr && readyToDraw(output->surface)) {
+            ready->push_back({&output->surface, output->scale});
+        }
+    }
+}
+
+// One output's frame, of the moment the scene was last advanced to: drawn at the output's own
+// size and scale, with the request for the compositor's next frame callback going out with it.
+bool drawOutputFrame(SaverRun& run, const ReadySurface& target, const MirrorConfig* config,
+                     const WaylandOptions& options) {
+    OutputSurface& surface = *target.surface;
+    if (!prepareSurfaceForFrame(surface, run.gl, target.scale, &run.problem)) return false;
+    run.renderer->reshape(surface.bufferWidth, surface.bufferHeight);
+    run.renderer->drawAdvancedFrame(config, options.useMirrors);
+    if (options.showFps) drawFpsOverlay(run.overlay, surface.bufferWidth, surface.bufferHeight);
+    requestFrameCallback(surface);
+    if (!swapEglBuffers(run.gl, surface.eglSurface)) {
+        run.problem = "cannot show a frame (the EGL swap failed)";
+        return false;
+    }
+    return true;
+}
+
+bool compositorGone(wl_display* display) {
+    return wl_display_get_error(display) != 0;
+}
+
+// Waits for the compositor's events, the stop request or the timeout (milliseconds, -1 for
+// none), and dispatches what came; false once the connection is lost.
+bool waitAndDispatch(wl_display* display, int timeoutMilliseconds) {
+    // Events that EGL's own round trips read are queued already: handle them before waiting,
+    // since they may be the very configure or frame callback that the loop waits for.
+    if (wl_display_prepare_read(display) != 0) {
+        return wl_display_dispatch_pending(display) >= 0 && !compositorGone(display);
+    }
+    // A full socket is flushed as soon as the compositor reads; the poll waits for that too.
+    const bool unsent = wl_display_flush(display) < 0 && errno == EAGAIN;
+    pollfd waits[2] = {{wl_display_get_fd(display), POLLIN, 0},
+                       {stopRequestDescriptor(), POLLIN, 0}};
+    if (unsent) waits[0].events |= POLLOUT;
+    const int polled = poll(waits, 2, timeoutMilliseconds);
+    if (polled > 0 && (waits[0].revents & POLLIN) != 0) {
+        if (wl_display_read_events(display) < 0) return false;
+    } else {
+        wl_display_cancel_read(display);
+        if (polled > 0 && (waits[0].revents & (POLLERR | POLLHUP)) != 0) return false;
+    }
+    return wl_display_dispatch_pending(display) >= 0 && !compositorGone(display);
+}
+
+int millisecondsUntil(std::int64_t microseconds) {
+    return static_cast<int>((microseconds + 999) / 1000);
+}
+
+// The compositor's events, then a frame whenever one is due and some surface may take it:
+// the scene advances once and every such surface draws that moment.
+LoopEnd runFrameLoop(SaverRun& run, const WaylandOptions& options) {
+    std::vector<ReadySurface> ready;
+    FrameSchedule schedule;
+    while (stopRequestSignal() == 0) {
+        if (run.session.input.ended || run.toplevel.closeRequested) return LoopEnd::Dismissed;
+        if (!followOutputs(run, options)) return LoopEnd::Failed;
+        if (!run.usesLayers && run.toplevel.closed) return LoopEnd::Dismissed;
+
+        collectReadySurfaces(run, &ready);
+        const std::int64_t frameStart = monotonicMicroseconds();
+        const std::int64_t wait = waitForFrame(schedule, frameStart);
+        if (ready.empty() || wait > 0) {
+            // Without a surface to draw, only the compositor's events wake it: no frames, no
+            // work, for as long as it shows none of them.
+            if (!waitAndDispatch(run.session.display,
+                                 ready.empty() ? -1 : millisecondsUntil(wait))) {
+                return LoopEnd::CompositorGone;
+            }
+            continue;
+        }
+        const MirrorConfig* config = run.renderer->advanceFrame();
+        for (const ReadySurface& target : ready) {
+            if (drawOutputFrame(run, target, config, options)) continue;
+            // A swap fails, among other reasons, when the compositor has just gone.
+            return compositorGone(run.session.display) ? LoopEnd::CompositorGone : LoopEnd::Failed;
+        }
+        if (compositorGone(run.session.display)) return LoopEnd::CompositorGone;
+        const std::int64_t swapped = monotonicMicroseconds();
+        if (options.showFps) countFpsFrame(run.overlay, toSeconds(frameStart), toSeconds(swapped));
+        scheduleAfterSwap(schedule, swapped, options.delayMicroseconds);
+    }
+    return LoopEnd::Stopped;
+}
+
+SurfaceKind surfaceKindFor(const WaylandOptions& options, bool layerShell) {
+    switch (options.mode) {
+        case WaylandMode::Wallpaper:
+            return SurfaceKind::Background;
+        case WaylandMode::Window:
+            return SurfaceKind::Window;
+        case WaylandMode::Saver:
+            break;
+    }
+    return layerShell ? SurfaceKind::Overlay : SurfaceKind::Fullscreen;
+}
+
+// Chooses the surfaces and the input rules for the mode, as far as the compositor allows.
+bool chooseSurfaces(SaverRun& run, const WaylandOptions& options) {
+    WaylandSession& session = run.session;
+    run.kind = surfaceKindFor(options, session.layerShell != nullptr);
+    run.usesLayers = run.kind == SurfaceKind::Overlay || run.kind == SurfaceKind::Background;
+    if (run.kind == SurfaceKind::Background && session.layerShell == nullptr) {
+        run.problem =
+            "wallpaper mode needs a compositor with the layer shell "
+            "(wlr-layer-shell), as sway, Hyprland and KDE Plasma have";
+        return false;
+    }
+    if (!run.usesLayers) {
+        if (session.wmBase == nullptr) {
+            run.problem = "the compositor offers neither the layer shell nor xdg-shell";
+            return false;
+        }
+        if (run.kind == SurfaceKind::Fullscreen && options.outputName != nullptr &&
+            fullscreenOutput(session, options) == nullptr) {
+            run.problem = "no output has the name given with -output";
+            return false;
+        }
+        if (!openToplevelSurface(session.compositor, session.wmBase,
+                                 fullscreenOutput(session, options), run.kind, &run.toplevel)) {
+            run.problem = "cannot make a window";
+            return false;
+        }
+    }
+    session.input.anyInputEnds = run.kind != SurfaceKind::Window;
+    session.input.hideCursor = run.kind != SurfaceKind::Window;
+    session.input.thresholdPixels = static_cast<std::int32_t>(options.thresholdPixels);
+    return true;
+}
+
+// The one place where OpenGL starts: the EGL context on the compositor's display, current
+// without a surface until the first output's frame, and the renderer set up in it.
+bool startGl(SaverRun& run) {
+    limitSoftwareRendererThreads();
+    if (!openEglDisplay(EGL_PLATFORM_WAYLAND_KHR, run.session.display, &run.gl, &run.problem) ||
+        !chooseEglWindowConfig(run.gl, 0, &run.problem) ||
+        !createEglGlContext(run.gl, &run.problem) ||
+        !makeEglCurrent(run.gl, EGL_NO_SURFACE, &run.problem)) {
+        return false;
+    }
+    run.renderer = std::make_unique<Renderer>(createScene);
+    run.renderer->setUp(1, 1);
+    return true;
+}
+
+// Releases everything the run holds, each only when it is there: the renderer while its
+// context is current, then the surfaces, the context and the connection.
+void finishRun(SaverRun& run) {
+    makeNothingCurrent(run);
+    if (run.renderer) {
+        run.renderer->tearDown();
+        run.renderer.reset();
+    }
+    closeOutputSurface(run.toplevel, run.gl);
+    for (auto* list : {&run.session.outputs, &run.session.removedOutputs}) {
+        for (const std::unique_ptr<WaylandOutput>& output : *list) {
+            closeOutputSurface(output->surface, run.gl);
+        }
+    }
+    closeEglContext(run.gl);
+    closeWaylandSession(run.session);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    WaylandOptions options;
+    const WaylandOptionsResult parsed = parseWaylandOptions(argc, argv, &options);
+    switch (parsed.verdict) {
+        case WaylandOptionsVerdict::Run:
+            break;
+        case WaylandOptionsVerdict::Help:
+            std::fputs(waylandUsageText(), stdout);
+            return 0;
+        case WaylandOptionsVerdict::BadOption:
+            std::fprintf(stderr, "vorlane-wayland: %s: %s\n%s", parsed.culprit, parsed.problem,
+                         waylandUsageText());
+            return 1;
+    }
+
+    const char* problem = "";
+    if (!installStopRequest(kStopWatchdogMilliseconds, &problem)) {
+        std::fprintf(stderr, "vorlane-wayland: %s\n", problem);
+        return 1;
+    }
+    SaverRun run;
+    run.session.useSeat = options.mode != WaylandMode::Wallpaper;
+    if (!openWaylandSession(&run.session, &run.problem)) {
+        std::fprintf(stderr, "vorlane-wayland: %s\n", run.problem);
+        return 1;
+    }
+    LoopEnd end = LoopEnd::Failed;
+    if (chooseSurfaces(run, options) && startGl(run)) end = runFrameLoop(run, options);
+    if (end == LoopEnd::CompositorGone) run.problem = "the Wayland compositor went away";
+    const char* message =
+        end == LoopEnd::Failed || end == LoopEnd::CompositorGone ? run.problem : nullptr;
+    finishRun(run);
+    // Stopped by a signal: end by it, as the shell and the idle daemon expect.
+    if (stopRequestSignal() != 0) endByStopSignal();
+    if (message != nullptr) {
+        std::fprintf(stderr, "vorlane-wayland: %s\n", message);
+        return 1;
+    }
+    return 0;
+}

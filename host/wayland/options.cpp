@@ -1,0 +1,83 @@
+#include "host/wayland/options.h"
+
+#include "host/linux/option_text.h"
+#include "vorlane_version.h"
+
+namespace {
+
+// Farther than any output is wide: a threshold this large never ends the saver by moving.
+constexpr long kLargestThreshold = 1000000;
+
+WaylandOptionsResult bad(const char* problem, const char* culprit) {
+    WaylandOptionsResult result;
+    result.verdict = WaylandOptionsVerdict::BadOption;
+    result.problem = problem;
+    result.culprit = culprit;
+    return result;
+}
+
+}  // namespace
+
+WaylandOptionsResult parseWaylandOptions(int argc, const char* const* argv,
+                                         WaylandOptions* options) {
+    WaylandOptions parsed;
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (isOption(argument, "wallpaper")) {
+            parsed.mode = WaylandMode::Wallpaper;
+        } else if (isOption(argument, "window")) {
+            parsed.mode = WaylandMode::Window;
+        } else if (isOption(argument, "output")) {
+            if (!hasValue || argv[i + 1][0] == '\0') {
+                return bad("needs an output name after it", argument);
+            }
+            parsed.outputName = argv[++i];
+        } else if (isOption(argument, "threshold")) {
+            if (!hasValue) return bad("needs pixels after it", argument);
+            ++i;
+            if (!parseBoundedDecimal(argv[i], kLargestThreshold, &parsed.thresholdPixels)) {
+                return bad("not a number of pixels", argv[i]);
+            }
+        } else if (isOption(argument, "delay")) {
+            if (!hasValue) return bad("needs microseconds after it", argument);
+            ++i;
+            if (!parseDelay(argv[i], &parsed.delayMicroseconds)) {
+                return bad("not a delay in microseconds", argv[i]);
+            }
+        } else if (isOption(argument, "mirrors")) {
+            parsed.useMirrors = true;
+        } else if (isOption(argument, "no-mirrors")) {
+            parsed.useMirrors = false;
+        } else if (isOption(argument, "fps")) {
+            parsed.showFps = true;
+        } else if (isOption(argument, "help")) {
+            WaylandOptionsResult help;
+            help.verdict = WaylandOptionsVerdict::Help;
+            return help;
+        } else {
+            return bad("unknown option", argument);
+        }
+    }
+    *options = parsed;
+    return WaylandOptionsResult();
+}
+
+const char* waylandUsageText() {
+    return "vorlane-wayland " VORLANE_VERSION
+           " - an OpenGL kaleidoscope screen saver for Wayland\n"
+           "usage: vorlane-wayland [options]\n"
+           "  -wallpaper         draw under the windows until stopped (needs the layer shell)\n"
+           "  -window            draw in an ordinary window (Escape or q closes it)\n"
+           "  -output NAME       cover only the output NAME (as swaymsg -t get_outputs names it)\n"
+           "  -threshold PIXELS  end when the pointer moves more than PIXELS from where it\n"
+           "                     came in (default 50)\n"
+           "  -mirrors           mirror the wedge round the centre (the default)\n"
+           "  -no-mirrors        show the single wedge, outlined in red\n"
+           "  -fps               show the frame rate and the load\n"
+           "  -delay USECS       at least USECS microseconds from one frame to the next\n"
+           "                     (default 20000; 0 follows the compositor's frames alone)\n"
+           "  -help              show this text\n"
+           "Options may also start with two dashes. Without -wallpaper or -window it covers\n"
+           "every output and ends on a key, a button, a scroll, a touch or a pointer move.\n";
+}

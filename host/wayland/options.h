@@ -1,0 +1,39 @@
+#pragma once
+
+// The Wayland saver's command line. Options start with one dash or two, as the X11 saver's do,
+// and those the two savers share mean the same in both.
+enum class WaylandMode {
+    Saver,      // over every output, ended by input
+    Wallpaper,  // under every window, until it is stopped
+    Window,     // an ordinary window, for trying it
+};
+
+struct WaylandOptions {
+    WaylandMode mode = WaylandMode::Saver;
+    const char* outputName = nullptr;  // the one output to cover; null covers every output
+    // How far the pointer may move from where it first entered, in pixels on either axis,
+    // before the saver ends: the Windows saver's "Mouse Threshold" default.
+    long thresholdPixels = 50;
+    bool useMirrors = true;
+    bool showFps = false;
+    long delayMicroseconds = 20000;  // the shortest time from one frame to the next
+};
+
+enum class WaylandOptionsVerdict {
+    Run,
+    Help,
+    BadOption,  // an unknown option, or one without its value or with a bad one
+};
+
+struct WaylandOptionsResult {
+    WaylandOptionsVerdict verdict = WaylandOptionsVerdict::Run;
+    const char* problem = "";  // what is wrong, for the message
+    const char* culprit = "";  // the argument or value it is wrong about
+};
+
+// argv as main receives it.
+WaylandOptionsResult parseWaylandOptions(int argc, const char* const* argv,
+                                         WaylandOptions* options);
+
+// The usage message: the program and its version, then one option a line.
+const char* waylandUsageText();

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <EGL/egl.h>
+#include <wayland-client.h>
+
+#include "host/linux/egl_context.h"
+
+struct zwlr_layer_shell_v1;
+struct zwlr_layer_surface_v1;
+struct xdg_wm_base;
+struct xdg_surface;
+struct xdg_toplevel;
+struct wl_egl_window;
+
+// What a surface is to the compositor, and so how it is placed and what input it takes.
+enum class SurfaceKind {
+    Overlay,     // the saver: a layer surface over everything, with the keyboard
+    Background,  // the wallpaper: a layer surface under every window, taking no input
+    Fullscreen,  // the saver where there is no layer shell: a fullscreen toplevel
+    Window,      // an ordinary toplevel window
+};
+
+// One surface the saver draws on, with its EGL window. Its size is the compositor's, in
+// logical pixels; the buffer is scale times as large on a HiDPI output.
+struct OutputSurface {
+    wl_surface* surface = nullptr;
+    zwlr_layer_surface_v1* layerSurface = nullptr;
+    xdg_surface* xdgSurface = nullptr;
+    xdg_toplevel* toplevel = nullptr;
+    wl_egl_window* eglWindow = nullptr;
+    EGLSurface eglSurface = EGL_NO_SURFACE;
+    // The frame callback asked for with the last frame, until the compositor wants the next
+    // one; a surface it does not show never gets it, and gets no more frames until then.
+    wl_callback* frameCallback = nullptr;
+    int width = 0;
+    int height = 0;
+    int scale = 1;
+    int bufferWidth = 0;  // what the EGL window has, to see when it must follow
+    int bufferHeight = 0;
+    bool configured = false;      // a configure has been acknowledged
+    bool closed = false;          // the compositor took it away (the layer surface's closed)
+    bool closeRequested = false;  // the window's close button
+};
+
+// A layer surface on output, anchored to all four edges: Overlay or Background. It is committed
+// without a buffer, so the compositor answers with its first configure.
+bool openLayerSurface(wl_compositor* compositor, zwlr_layer_shell_v1* layerShell, wl_output* output,
+                      SurfaceKind kind, OutputSurface* out);
+
+// An xdg-shell toplevel: Fullscreen on output (any output when null), or Window.
+bool openToplevelSurface(wl_compositor* compositor, xdg_wm_base* wmBase, wl_output* output,
+                         SurfaceKind kind, OutputSurface* out);
+
+// Whether a frame may be drawn on it now: configured, not closed, not waiting for the
+// compositor's frame callback.
+bool readyToDraw(const OutputSurface& surface);
+
+// Makes the EGL window and surface once it is configured, and follows its size and scale
+// after; leaves the context current on it for the frame.
+bool prepareSurfaceForFrame(OutputSurface& surface, const EglContext& context, int scale,
+                            const char** problem);
+
+// Asks for the callback that says when the compositor wants the next frame; the swap that
+// follows commits the request with the frame.
+void requestFrameCallback(OutputSurface& surface);
+
+// Releases the EGL surface and window, the roles and the surface, each only when it is there,
+// and clears them. The context must not be current on the surface.
+void closeOutputSurface(OutputSurface& surface, const EglContext& context);

@@ -1,0 +1,326 @@
+#include "tests/wayland/compositor.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace {
+
+// Generous, for a machine busy with other builds: a compositor is up in well under a second.
+constexpr double kStartSeconds = 30.0;
+
+double secondsSinceBoot() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void nap() {
+    timespec wait = {0, 20 * 1000 * 1000};
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+}
+
+std::string readWhole(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+    std::vector<char*> result;
+    for (std::string& s : strings) result.push_back(&s[0]);
+    result.push_back(nullptr);
+    return result;
+}
+
+bool isConnectionVariable(const char* entry) {
+    for (const char* name : {"WAYLAND_DISPLAY=", "SWAYSOCK=", "XDG_RUNTIME_DIR=", "DISPLAY="}) {
+        if (std::strncmp(entry, name, std::strlen(name)) == 0) return true;
+    }
+    return false;
+}
+
+// Starts argv with the environment given, standard input from /dev/null and the rest into
+// logPath, in directory when not empty; the child's pid, or -1.
+pid_t spawn(std::vector<std::string> argv, std::vector<std::string> environment,
+            const std::string& logPath, const std::string& directory = "") {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+    std::vector<char*> argvPointers = pointers(argv);
+    std::vector<char*> environmentPointers = pointers(environment);
+    pid_t pid = -1;
+    const int failed = posix_spawnp(&pid, argvPointers[0], &actions, nullptr, argvPointers.data(),
+                                    environmentPointers.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return failed == 0 ? pid : -1;
+}
+
+// The first entry of directory whose name starts with prefix and ends with suffix.
+std::string findEntry(const std::string& directory, const char* prefix, const char* suffix) {
+    std::string found;
+    DIR* listing = opendir(directory.c_str());
+    if (listing == nullptr) return found;
+    while (dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        const size_t p = std::strlen(prefix);
+        const size_t s = std::strlen(suffix);
+        if (name.size() < p + s || name.compare(0, p, prefix) != 0) continue;
+        if (name.compare(name.size() - s, s, suffix) != 0) continue;
+        // The lock file beside the socket is no socket.
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".lock") == 0) continue;
+        found = directory + "/" + name;
+        break;
+    }
+    closedir(listing);
+    return found;
+}
+
+bool makeTestDirectory(Compositor* out, std::string* problem) {
+    char directory[] = "/tmp/vorlane-wayland-XXXXXX";
+    if (mkdtemp(directory) == nullptr) {
+        *problem = "cannot make a directory in /tmp";
+        return false;
+    }
+    chmod(directory, 0755);
+    out->directory = directory;
+    out->runtimeDir = out->directory + "/run";
+    if (mkdir(out->runtimeDir.c_str(), 0700) != 0) {
+        *problem = "cannot make the runtime directory";
+        return false;
+    }
+    return true;
+}
+
+bool compositorAlive(Compositor& compositor, std::string* problem) {
+    int status = 0;
+    if (waitpid(compositor.pid, &status, WNOHANG) != compositor.pid) return true;
+    compositor.pid = -1;
+    *problem = "the compositor ended at start:\n" + readWhole(compositor.directory + "/log");
+    return false;
+}
+
+int removeEntry(const char* path, const struct stat*, int, FTW*) {
+    return remove(path);
+}
+
+}  // namespace
+
+bool startSway(const std::vector<HeadlessOutput>& outputs, const std::string& extraConfig,
+               Compositor* out, std::string* problem, int created) {
+    const size_t present = created < 0 ? outputs.size() : static_cast<size_t>(created);
+    out->kind = CompositorKind::Sway;
+    if (!makeTestDirectory(out, problem)) return false;
+    std::ostringstream config;
+    config << "xwayland disable\ndefault_border none\nfocus_follows_mouse no\n";
+    int x = 0;
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        config << "output HEADLESS-" << i + 1 << " mode " << outputs[i].width << "x"
+               << outputs[i].height << " position " << x << " 0 scale " << outputs[i].scale << "\n";
+        x += outputs[i].width / outputs[i].scale;
+    }
+    config << extraConfig;
+    const std::string configPath = out->directory + "/config";
+    std::ofstream(configPath) << config.str();
+    chmod(configPath.c_str(), 0644);
+
+    std::vector<std::string> argv;
+    if (geteuid() == 0) {
+        // sway will not run as root; the runtime directory becomes the unprivileged user's.
+        const passwd* user = getpwnam("nobody");
+        const group* users = getgrnam("nogroup");
+        if (user == nullptr || users == nullptr ||
+            chown(out->runtimeDir.c_str(), user->pw_uid, users->gr_gid) != 0) {
+            *problem = "cannot hand the runtime directory to nobody";
+            return false;
+        }
+        argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    }
+    for (const char* word : {"sway", "-c"}) argv.push_back(word);
+    argv.push_back(configPath);
+    const std::vector<std::string> environment = {
+        "PATH=/usr/sbin:/usr/bin:/sbin:/bin",
+        "XDG_RUNTIME_DIR=" + out->runtimeDir,
+        "HOME=" + out->runtimeDir,
+        "WLR_BACKENDS=headless",
+        "WLR_RENDERER=pixman",
+        "WLR_LIBINPUT_NO_DEVICES=1",
+        "WLR_HEADLESS_OUTPUTS=" + std::to_string(present)};
+    out->pid = spawn(argv, environment, out->directory + "/log");
+    if (out->pid < 0) {
+        *problem = "cannot start sway";
+        return false;
+    }
+    const double deadline = secondsSinceBoot() + kStartSeconds;
+    while (secondsSinceBoot() < deadline) {
+        if (!compositorAlive(*out, problem)) return false;
+        out->socketPath = findEntry(out->runtimeDir, "wayland-", "");
+        out->ipcSocketPath = findEntry(out->runtimeDir, "sway-ipc.", ".sock");
+        std::string listed;
+        if (!out->socketPath.empty() && !out->ipcSocketPath.empty() &&
+            runTool(*out, {"swaymsg", "-r", "-t", "get_outputs"}, &listed) == 0 &&
+            listed.find("HEADLESS-" + std::to_string(present)) != std::string::npos) {
+            return true;
+        }
+        nap();
+    }
+    *problem = "sway did not answer in time:\n" + readWhole(out->directory + "/log");
+    return false;
+}
+
+bool startWeston(int width, int height, Compositor* out, std::string* problem) {
+    out->kind = CompositorKind::Weston;
+    if (!makeTestDirectory(out, problem)) return false;
+    const std::vector<std::string> argv = {"weston", "--backend=headless-backend.so",
+                                           "--use-pixman", "--width=" + std::to_string(width),
+                                           "--height=" + std::to_string(height),
+                                           "--socket=wayland-test", "--idle-time=0", "--no-config",
+                                           // Its screenshooter works only with --debug.
+                                           "--debug"};
+    const std::vector<std::string> environment = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin",
+                                                  "XDG_RUNTIME_DIR=" + out->runtimeDir,
+                                                  "HOME=" + out->runtimeDir};
+    out->pid = spawn(argv, environment, out->directory + "/log");
+    if (out->pid < 0) {
+        *problem = "cannot start weston";
+        return false;
+    }
+    const std::string socket = out->runtimeDir + "/wayland-test";
+    const double deadline = secondsSinceBoot() + kStartSeconds;
+    while (secondsSinceBoot() < deadline) {
+        if (!compositorAlive(*out, problem)) return false;
+        struct stat status;
+        if (stat(socket.c_str(), &status) == 0 && S_ISSOCK(status.st_mode)) {
+            out->socketPath = socket;
+            return true;
+        }
+        nap();
+    }
+    *problem = "weston did not answer in time:\n" + readWhole(out->directory + "/log");
+    return false;
+}
+
+void stopCompositor(Compositor& compositor, bool sigkill) {
+    if (compositor.pid > 0) {
+        kill(compositor.pid, sigkill ? SIGKILL : SIGTERM);
+        const double deadline = secondsSinceBoot() + 10.0;
+        int status = 0;
+        while (waitpid(compositor.pid, &status, WNOHANG) != compositor.pid) {
+            if (secondsSinceBoot() > deadline) {
+                kill(compositor.pid, SIGKILL);
+                waitpid(compositor.pid, &status, 0);
+                break;
+            }
+            nap();
+        }
+        compositor.pid = -1;
+    }
+    if (!compositor.directory.empty()) {
+        nftw(compositor.directory.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+        compositor.directory.clear();
+    }
+}
+
+std::vector<std::pair<std::string, std::string>> compositorVariables(const Compositor& compositor) {
+    std::vector<std::pair<std::string, std::string>> variables = {
+        {"XDG_RUNTIME_DIR", compositor.runtimeDir}, {"WAYLAND_DISPLAY", compositor.socketPath}};
+    if (!compositor.ipcSocketPath.empty()) {
+        variables.emplace_back("SWAYSOCK", compositor.ipcSocketPath);
+    }
+    return variables;
+}
+
+int runTool(const Compositor& compositor, const std::vector<std::string>& argv,
+            std::string* output) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (!isConnectionVariable(*entry)) environment.push_back(*entry);
+    }
+    for (const auto& variable : compositorVariables(compositor)) {
+        environment.push_back(variable.first + "=" + variable.second);
+    }
+    char logPath[] = "/tmp/vorlane-wayland-tool-XXXXXX";
+    const int log = mkstemp(logPath);
+    if (log < 0) return -1;
+    close(log);
+    const pid_t pid = spawn(argv, environment, logPath, compositor.directory);
+    int status = 0;
+    if (pid > 0) {
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (output != nullptr) *output = readWhole(logPath);
+    unlink(logPath);
+    if (pid <= 0 || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+bool swayCommand(const Compositor& compositor, const std::string& command) {
+    std::string answer;
+    return runTool(compositor, {"swaymsg", command}, &answer) == 0;
+}
+
+bool parsePpm(const std::string& data, Image* out) {
+    std::istringstream stream(data);
+    std::string magic;
+    int width = 0;
+    int height = 0;
+    int largest = 0;
+    stream >> magic >> width >> height >> largest;
+    if (magic != "P6" || width <= 0 || height <= 0 || largest != 255) return false;
+    stream.get();  // the one blank after the header
+    const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
+    const size_t start = static_cast<size_t>(stream.tellg());
+    if (data.size() < start + size) return false;
+    out->width = width;
+    out->height = height;
+    out->rgb.assign(data.begin() + static_cast<std::ptrdiff_t>(start),
+                    data.begin() + static_cast<std::ptrdiff_t>(start + size));
+    return true;
+}
+
+bool screenshot(const Compositor& compositor, const std::string& outputName, Image* out) {
+    std::string data;
+    if (compositor.kind == CompositorKind::Sway) {
+        // grim writes its own messages to the same log: a picture starts with its magic.
+        if (runTool(compositor, {"grim", "-t", "ppm", "-o", outputName, "-"}, &data) != 0) {
+            return false;
+        }
+        return parsePpm(data, out);
+    }
+    // weston's screenshooter writes a PNG into its working directory, named by the time.
+    const std::string shot = compositor.directory + "/shot.ppm";
+    std::string ignored;
+    if (runTool(compositor, {"weston-screenshooter"}, &ignored) != 0) return false;
+    const std::string png = findEntry(compositor.directory, "wayland-screenshot-", ".png");
+    if (png.empty()) return false;
+    const bool converted = runTool(compositor, {"convert", png, "ppm:" + shot}, &ignored) == 0;
+    unlink(png.c_str());
+    if (!converted) return false;
+    const bool parsed = parsePpm(readWhole(shot), out);
+    unlink(shot.c_str());
+    return parsed;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Real compositors for the Wayland saver's tests, each test its own: Debian's sway on its
+// headless backend with the pixman renderer, run as an unprivileged user (sway refuses root),
+// and weston on its headless backend. The saver and the tools (grim, swaymsg, wtype) run as
+// the test's user and reach the compositor's socket by its full path.
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+struct HeadlessOutput {
+    int width = 0;
+    int height = 0;
+    int scale = 1;
+};
+
+enum class CompositorKind { Sway, Weston };
+
+struct Compositor {
+    CompositorKind kind = CompositorKind::Sway;
+    pid_t pid = -1;
+    std::string directory;      // the test's own: config, runtime dir, logs
+    std::string runtimeDir;     // XDG_RUNTIME_DIR, owned by the compositor's user, mode 0700
+    std::string socketPath;     // the Wayland socket, as WAYLAND_DISPLAY takes a full path
+    std::string ipcSocketPath;  // sway's, for swaymsg
+};
+
+// A picture, red, green and blue a pixel, top row first.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+    const unsigned char* at(int x, int y) const {
+        return &rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) *
+                    3];
+    }
+};
+
+// Starts sway with outputs HEADLESS-1, HEADLESS-2, … of the given sizes side by side, the first
+// `created` of them there from the start (all when -1; swaymsg create_output adds the next),
+// its configuration these outputs and extraConfig, and waits until it answers on both sockets.
+bool startSway(const std::vector<HeadlessOutput>& outputs, const std::string& extraConfig,
+               Compositor* out, std::string* problem, int created = -1);
+
+// Starts weston's headless backend with one output, its screenshooter allowed.
+bool startWeston(int width, int height, Compositor* out, std::string* problem);
+
+// Kills the compositor (when sigkill, at once and without its teardown), waits for it and
+// removes its directory.
+void stopCompositor(Compositor& compositor, bool sigkill = false);
+
+// Runs a tool against the compositor, its standard output into *output when not null; the
+// tool's exit status, or -1 when it did not end normally.
+int runTool(const Compositor& compositor, const std::vector<std::string>& argv,
+            std::string* output = nullptr);
+
+// swaymsg with the words of one command.
+bool swayCommand(const Compositor& compositor, const std::string& command);
+
+// The output's picture now: grim on sway, weston's screenshooter on weston (its one output).
+bool screenshot(const Compositor& compositor, const std::string& outputName, Image* out);
+
+// Reads a binary PPM (P6, 8 bits).
+bool parsePpm(const std::string& data, Image* out);
+
+// The environment variables that connect a program to the compositor.
+std::vector<std::pair<std::string, std::string>> compositorVariables(const Compositor& compositor);

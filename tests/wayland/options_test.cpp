@@ -1,0 +1,110 @@
+#include "host/wayland/options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+WaylandOptionsResult parse(std::vector<const char*> arguments, WaylandOptions* options) {
+    arguments.insert(arguments.begin(), "vorlane-wayland");
+    return parseWaylandOptions(static_cast<int>(arguments.size()), arguments.data(), options);
+}
+
+TEST(WaylandOptions, ReadEachOptionWithOneDashOrTwo) {
+    struct Case {
+        std::vector<const char*> arguments;
+        WaylandMode mode;
+        const char* output;
+        long threshold;
+        bool mirrors;
+        bool fps;
+        long delay;
+    };
+    const Case cases[] = {
+        {{}, WaylandMode::Saver, nullptr, 50, true, false, 20000},
+        {{"-wallpaper"}, WaylandMode::Wallpaper, nullptr, 50, true, false, 20000},
+        {{"--wallpaper", "--output", "HDMI-A-1"},
+         WaylandMode::Wallpaper,
+         "HDMI-A-1",
+         50,
+         true,
+         false,
+         20000},
+        {{"--window", "-no-mirrors"}, WaylandMode::Window, nullptr, 50, false, false, 20000},
+        {{"--no-mirrors", "-mirrors"}, WaylandMode::Saver, nullptr, 50, true, false, 20000},
+        {{"-threshold", "0", "--fps"}, WaylandMode::Saver, nullptr, 0, true, true, 20000},
+        {{"--threshold", "1000000"}, WaylandMode::Saver, nullptr, 1000000, true, false, 20000},
+        {{"--delay", "0"}, WaylandMode::Saver, nullptr, 50, true, false, 0},
+        {{"-delay", "3600000000", "-window", "-wallpaper"},
+         WaylandMode::Wallpaper,
+         nullptr,
+         50,
+         true,
+         false,
+         3600000000L},
+    };
+    for (const Case& c : cases) {
+        const std::string trace = c.arguments.empty() ? "(none)" : c.arguments.front();
+        SCOPED_TRACE(trace);
+        WaylandOptions options;
+        options.thresholdPixels = -7;
+        ASSERT_EQ(parse(c.arguments, &options).verdict, WaylandOptionsVerdict::Run);
+        EXPECT_EQ(options.mode, c.mode);
+        EXPECT_EQ(options.outputName == nullptr, c.output == nullptr);
+        if (c.output != nullptr && options.outputName != nullptr) {
+            EXPECT_STREQ(options.outputName, c.output);
+        }
+        EXPECT_EQ(options.thresholdPixels, c.threshold);
+        EXPECT_EQ(options.useMirrors, c.mirrors);
+        EXPECT_EQ(options.showFps, c.fps);
+        EXPECT_EQ(options.delayMicroseconds, c.delay);
+    }
+}
+
+TEST(WaylandOptions, RefuseUnknownOptionsAndBadValuesNamingTheCulpritAndChangingNothing) {
+    struct Case {
+        std::vector<const char*> arguments;
+        const char* culprit;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "--bogus"},
+        {{"---wallpaper"}, "---wallpaper"},
+        {{"wallpaper"}, "wallpaper"},
+        {{"--threshold"}, "--threshold"},
+        {{"--threshold", "-5"}, "-5"},
+        {{"--threshold", "1000001"}, "1000001"},
+        {{"--threshold", "12px"}, "12px"},
+        {{"--delay"}, "--delay"},
+        {{"--delay", "3600000001"}, "3600000001"},
+        {{"--delay", "fast"}, "fast"},
+        {{"--output"}, "--output"},
+        {{"--output", ""}, "--output"},
+        {{"--wallpaper", "--root"}, "--root"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.culprit);
+        WaylandOptions options;
+        options.thresholdPixels = 77;
+        const WaylandOptionsResult result = parse(c.arguments, &options);
+        EXPECT_EQ(result.verdict, WaylandOptionsVerdict::BadOption);
+        EXPECT_STREQ(result.culprit, c.culprit);
+        EXPECT_STRNE(result.problem, "");
+        EXPECT_EQ(options.thresholdPixels, 77);
+        EXPECT_EQ(options.mode, WaylandMode::Saver);
+    }
+}
+
+TEST(WaylandOptions, HelpWinsWhereverItStandsAndTheUsageNamesEveryOption) {
+    WaylandOptions options;
+    EXPECT_EQ(parse({"--fps", "-help", "--bogus"}, &options).verdict, WaylandOptionsVerdict::Help);
+    EXPECT_EQ(parse({"--help"}, &options).verdict, WaylandOptionsVerdict::Help);
+    for (const char* name : {"-wallpaper", "-window", "-output", "-threshold", "-mirrors",
+                             "-no-mirrors", "-fps", "-delay", "-help"}) {
+        EXPECT_NE(std::strstr(waylandUsageText(), name), nullptr) << name;
+    }
+}
+
+}  // namespace

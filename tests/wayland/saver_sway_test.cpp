@@ -1,0 +1,364 @@
+// Runs the real Wayland saver on Debian's sway, headless, and judges it by what sway shows
+// (grim's screenshots of each output) and by how the program ends; input comes from swaymsg's
+// cursor commands and wtype, as a user's would.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/support/saver_process.h"
+#include "tests/wayland/compositor.h"
+#include "tests/wayland/saver_pictures.h"
+#include "tests/wayland/test_client.h"
+
+namespace {
+
+// Every limit is generous: the machine may be busy with other builds and tests, and a test
+// polls for what it judges, so a quick run is not slowed by them.
+constexpr double kPictureSeconds = 30.0;
+constexpr double kExitSeconds = 20.0;
+
+class SwaySaver : public ::testing::Test {
+protected:
+    void TearDown() override {
+        disconnectTestClient(client_);
+        stopCompositor(compositor_);
+    }
+
+    // sway with these outputs, the first `created` of them there from the start (all when -1),
+    // the test's own virtual pointer and keyboard on its seat, and the pointer in the middle of
+    // the first output, where it will first enter the saver.
+    void startCompositor(const std::vector<HeadlessOutput>& outputs,
+                         const std::string& extraConfig = "", int created = -1) {
+        std::string problem;
+        ASSERT_TRUE(startSway(outputs, extraConfig, &compositor_, &problem, created)) << problem;
+        const char* clientProblem = "";
+        ASSERT_TRUE(connectTestClient(compositor_, &client_, &clientProblem)) << clientProblem;
+        Image empty;
+        ASSERT_TRUE(screenshot(compositor_, "HEADLESS-1", &empty));
+        // Its background, and the pointer that it draws into the picture itself.
+        std::copy(empty.at(0, 0), empty.at(0, 0) + 3, background_);
+        ASSERT_GT(shareOfColour(empty, background_), 0.9) << "sway shows more than its background";
+        ASSERT_TRUE(cursor("set " + std::to_string(outputs[0].width / 2) + " " +
+                           std::to_string(outputs[0].height / 2)));
+    }
+
+    bool startSaver(SaverProcess& saver, const std::vector<std::string>& arguments) {
+        for (const auto& variable : compositorVariables(compositor_)) {
+            saver.setVariable(variable.first, variable.second);
+        }
+        return saver.start(arguments);
+    }
+
+    bool cursor(const std::string& words) {
+        return swayCommand(compositor_, "seat - cursor " + words);
+    }
+
+    // Waits until the output shows a drawn picture of its full size in which the compositor's
+    // background shows nowhere.
+    bool waitForCover(const std::string& output, int width, int height, Image* shot) {
+        const double deadline = secondsNow() + kPictureSeconds;
+        while (secondsNow() < deadline) {
+            if (screenshot(compositor_, output, shot) && shot->width == width &&
+                shot->height == height && coarseColourCount(*shot) >= 16 &&
+                shareOfColour(*shot, background_) < 0.001) {
+                return true;
+            }
+            pause(0.1);
+        }
+        return false;
+    }
+
+    // A mirror change eases the wedge angle over two seconds, and meanwhile the seam where the
+    // copies meet is not a mirror line: shots until one outside it.
+    double bestMirrorMismatch(const std::string& output) {
+        double best = 1.0;
+        const double deadline = secondsNow() + kPictureSeconds;
+        do {
+            Image shot;
+            if (screenshot(compositor_, output, &shot) && coarseColourCount(shot) >= 16) {
+                best = std::min(best, mirrorMismatch(shot));
+            }
+            if (best < 0.01) break;
+            pause(0.2);
+        } while (secondsNow() < deadline);
+        return best;
+    }
+
+    // Whether the output's picture changes, within the limit.
+    bool keepsDrawing(const std::string& output) {
+        Image first;
+        if (!screenshot(compositor_, output, &first)) return false;
+        const double deadline = secondsNow() + kPictureSeconds;
+        while (secondsNow() < deadline) {
+            pause(0.1);
+            Image next;
+            if (screenshot(compositor_, output, &next) && next.rgb != first.rgb) return true;
+        }
+        return false;
+    }
+
+    void expectCleanExit(SaverProcess& saver) {
+        int status = 0;
+        ASSERT_TRUE(saver.waitForExit(kExitSeconds, &status))
+            << "still running after " << kExitSeconds << " s";
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n"
+                                       << saver.errors();
+        EXPECT_EQ(WEXITSTATUS(status), 0) << saver.errors();
+        EXPECT_EQ(saver.errors(), "");
+        EXPECT_EQ(saver.output(), "");
+    }
+
+    Compositor compositor_;
+    TestClient client_;
+    unsigned char background_[3] = {0, 0, 0};
+};
+
+TEST_F(SwaySaver, CoversTwoOutputsEachWithAKaleidoscopeCentredOnItAndDiesBySigterm) {
+    // Of different sizes, the second a HiDPI output of scale 2: its 640 × 480 pixels are a
+    // 320 × 240 layout, and the saver draws at the buffer's full resolution.
+    startCompositor({{800, 600, 1}, {640, 480, 2}}, "output * scale_filter nearest\n");
+    SaverProcess saver;
+    ASSERT_TRUE(startSaver(saver, {}));
+    Image first;
+    Image second;
+    ASSERT_TRUE(waitForCover("HEADLESS-1", 800, 600, &first)) << saver.errors();
+    ASSERT_TRUE(waitForCover("HEADLESS-2", 640, 480, &second)) << saver.errors();
+    EXPECT_LT(bestMirrorMismatch("HEADLESS-1"), 0.01);
+    EXPECT_LT(bestMirrorMismatch("HEADLESS-2"), 0.01);
+    EXPECT_GT(shareOfDetailedBlocks(second), 0.05);
+
+    saver.signal(SIGTERM);
+    EXPECT_TRUE(endedBySignal(saver, SIGTERM, kExitSeconds));
+}
+
+struct Dismissal {
+    const char* name;
+    // How the user ends it: swaymsg seat commands ("cursor …"), or wtype's arguments.
+    std::vector<std::string> seatCommands;
+    std::vector<std::string> typed;
+};
+
+TEST_F(SwaySaver, EndsWithStatusZeroOnAKeyAButtonAScrollOrAMovePastTheThreshold) {
+    const Dismissal dismissals[] = {
+        {"a key", {}, {"x"}},
+        {"a button", {"cursor press button1", "cursor release button1"}, {}},
+        {"a scroll", {"cursor press button4", "cursor release button4"}, {}},
+        {"a move of 80 px", {"cursor move 80 0"}, {}},
+        {"a move of 12 px past -threshold 10", {"cursor move 0 12"}, {}},
+    };
+    for (const Dismissal& dismissal : dismissals) {
+        SCOPED_TRACE(dismissal.name);
+        startCompositor({{640, 480, 1}});
+        SaverProcess saver;
+        const bool smallThreshold =
+            std::string(dismissal.name).find("-threshold") != std::string::npos;
+        ASSERT_TRUE(startSaver(saver, smallThreshold ? std::vector<std::string>{"--threshold", "10"}
+                                                     : std::vector<std::string>{}));
+        Image shot;
+        ASSERT_TRUE(waitForCover("HEADLESS-1", 640, 480, &shot)) << saver.errors();
+        for (const std::string& command : dismissal.seatCommands) {
+            ASSERT_TRUE(swayCommand(compositor_, "seat - " + command));
+        }
+        if (!dismissal.typed.empty()) {
+            std::vector<std::string> argv = {"wtype"};
+            argv.insert(argv.end(), dismissal.typed.begin(), dismissal.typed.end());
+            ASSERT_EQ(runTool(compositor_, argv), 0);
+        }
+        expectCleanExit(saver);
+        TearDown();
+    }
+}
+
+TEST_F(SwaySaver, AMoveWithinTheThresholdDoesNotEndIt) {
+    startCompositor({{640, 480, 1}});
+    SaverProcess saver;
+    ASSERT_TRUE(startSaver(saver, {"-threshold", "50"}));
+    Image shot;
+    ASSERT_TRUE(waitForCover("HEADLESS-1", 640, 480, &shot)) << saver.errors();
+    // 40 px, then back and 40 px the other way: never more than 50 from where it came in.
+    for (const char* move : {"cursor move 40 0", "cursor move -80 0", "cursor move 40 40"}) {
+        ASSERT_TRUE(swayCommand(compositor_, std::string("seat - ") + move));
+    }
+    // Moves that end it come through within a fraction of a second; these must not, for as
+    // long as the saver goes on drawing.
+    ASSERT_TRUE(keepsDrawing("HEADLESS-1"));
+    pause(1.0);
+    EXPECT_TRUE(saver.running()) << saver.errors();
+    // The same pointer, 60 px from where it came in.
+    ASSERT_TRUE(swayCommand(compositor_, "seat - cursor move 0 20"));
+    expectCleanExit(saver);
+}
+
+TEST_F(SwaySaver, CoversAnOutputAddedWhileItRunsAndGoesOnWhenOneIsRemoved) {
+    startCompositor({{640, 480, 1}, {480, 360, 1}}, "", 1);
+    SaverProcess saver;
+    ASSERT_TRUE(startSaver(saver, {}));
+    Image shot;
+    ASSERT_TRUE(waitForCover("HEADLESS-1", 640, 480, &shot)) << saver.errors();
+    ASSERT_TRUE(swayCommand(compositor_, "create_output"));
+    ASSERT_TRUE(waitForCover("HEADLESS-2", 480, 360, &shot)) << saver.errors();
+    EXPECT_LT(bestMirrorMismatch("HEADLESS-2"), 0.01);
+
+    ASSERT_TRUE(swayCommand(compositor_, "output HEADLESS-1 disable"));
+    EXPECT_TRUE(keepsDrawing("HEADLESS-2")) << saver.errors();
+    EXPECT_TRUE(saver.running()) << saver.errors();
+    saver.signal(SIGTERM);
+    EXPECT_TRUE(endedBySignal(saver, SIGTERM, kExitSeconds));
+}
+
+TEST_F(SwaySaver, EndsWithStatusOneAndAMessageWhenTheCompositorIsKilled) {
+    startCompositor({{640, 480, 1}});
+    SaverProcess saver;
+    ASSERT_TRUE(startSaver(saver, {}));
+    Image shot;
+    ASSERT_TRUE(waitForCover("HEADLESS-1", 640, 480, &shot)) << saver.errors();
+    disconnectTestClient(client_);
+    stopCompositor(compositor_, true);
+    int status = 0;
+    ASSERT_TRUE(saver.waitForExit(kExitSeconds, &status)) << "still running";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string errors = saver.errors();
+    EXPECT_NE(errors.find("vorlane-wayland: "), std::string::npos) << errors;
+    EXPECT_NE(errors.find("compositor"), std::string::npos) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+}
+
+TEST_F(SwaySaver, WallpaperDrawsUnderAWindowLetsItsClicksThroughAndRestsWhileCovered) {
+    const char* floating =
+        "for_window [app_id=\"vorlane-test-window\"] floating enable, move position 0 0\n"
+        "default_floating_border none\n";
+    startCompositor({{640, 480, 1}}, floating);
+    SaverProcess saver;
+    ASSERT_TRUE(startSaver(saver, {"--wallpaper"}));
+    Image shot;
+    ASSERT_TRUE(waitForCover("HEADLESS-1", 640, 480, &shot)) << saver.errors();
+
+    // A magenta window over the top left corner, the wallpaper drawing on round it.
+    ASSERT_TRUE(showTestWindow(client_, 200, 150, 0xff00ff));
+    const unsigned char magenta[3] = {255, 0, 255};
+    const double deadline = secondsNow() + kPictureSeconds;
+    bool windowShown = false;
+    while (!windowShown && secondsNow() < deadline) {
+        pumpTestClient(client_, 100);
+        windowShown = screenshot(compositor_, "HEADLESS-1", &shot) &&
+                      std::equal(magenta, magenta + 3, shot.at(100, 75)) &&
+                      std::equal(magenta, magenta + 3, shot.at(199, 149)) &&
+                      !std::equal(magenta, magenta + 3, shot.at(320, 240));
+    }
+    ASSERT_TRUE(windowShown);
+    EXPECT_TRUE(keepsDrawing("HEADLESS-1"));
+
+    // A click in the window reaches the window, not the wallpaper under it.
+    ASSERT_TRUE(cursor("set 100 75"));
+    ASSERT_TRUE(cursor("press button1"));
+    ASSERT_TRUE(cursor("release button1"));
+    const double clickDeadline = secondsNow() + kExitSeconds;
+    while (client_.buttonsPressed == 0 && secondsNow() < clickDeadline) {
+        pumpTestClient(client_, 100);
+    }
+    EXPECT_EQ(client_.buttonsPressed, 1);
+    EXPECT_TRUE(saver.running()) << saver.errors();
+
+    // Fullscreen, the window covers the whole output: sway sends the wallpaper no frame
+    // callbacks, and it must then use next to no CPU. Judged over windows of two seconds, until
+    // one is quiet: the last frames before the cover may still be on their way.
+    ASSERT_TRUE(swayCommand(compositor_, "[app_id=\"vorlane-test-window\"] fullscreen enable"));
+    // The window's client answers sway's configure for fullscreen first.
+    const double settled = secondsNow() + 0.5;
+    while (secondsNow() < settled) pumpTestClient(client_, 50);
+    double share = 1.0;
+    EXPECT_TRUE(cpuShareComesTo(saver.pid(), true, 0.05, 2.0, 40.0, &share));
+    EXPECT_LT(share, 0.05) << "of a core while covered";
+    std::printf("the covered wallpaper used %.2f %% of a core\n", share * 100.0);
+
+    // Uncovered, it draws again.
+    ASSERT_TRUE(swayCommand(compositor_, "[app_id=\"vorlane-test-window\"] fullscreen disable"));
+    EXPECT_TRUE(keepsDrawing("HEADLESS-1"));
+    saver.signal(SIGTERM);
+    EXPECT_TRUE(endedBySignal(saver, SIGTERM, kExitSeconds));
+}
+
+TEST_F(SwaySaver, DiesByTheStopSignalAfterItsTeardownAlsoWhenTheCompositorDoesNotAnswer) {
+    struct Case {
+        int signal;
+        bool compositorFrozen;
+    };
+    for (const Case& c : {Case{SIGINT, false}, Case{SIGTERM, true}}) {
+        SCOPED_TRACE(c.signal);
+        startCompositor({{640, 480, 1}});
+        SaverProcess saver;
+        ASSERT_TRUE(startSaver(saver, {}));
+        Image shot;
+        ASSERT_TRUE(waitForCover("HEADLESS-1", 640, 480, &shot)) << saver.errors();
+        if (c.compositorFrozen) kill(compositor_.pid, SIGSTOP);
+        saver.signal(c.signal);
+        EXPECT_TRUE(endedBySignal(saver, c.signal, kExitSeconds));
+        if (c.compositorFrozen) kill(compositor_.pid, SIGCONT);
+        TearDown();
+    }
+}
+
+TEST_F(SwaySaver, InAWindowEndsOnEscapeButNotOnOtherKeysOrThePointer) {
+    startCompositor({{640, 480, 1}});
+    SaverProcess saver;
+    ASSERT_TRUE(startSaver(saver, {"--window"}));
+    // sway tiles the one window over the whole output.
+    Image shot;
+    ASSERT_TRUE(waitForCover("HEADLESS-1", 640, 480, &shot)) << saver.errors();
+    EXPECT_LT(bestMirrorMismatch("HEADLESS-1"), 0.01);
+    // wtype gives each key it types a key code of its own keymap, the first one the code that
+    // is Escape on a PC keyboard: only the keymap says which key it is.
+    ASSERT_EQ(runTool(compositor_, {"wtype", "x"}), 0);
+    ASSERT_TRUE(cursor("move 100 100"));
+    ASSERT_TRUE(cursor("press button1"));
+    ASSERT_TRUE(cursor("release button1"));
+    ASSERT_TRUE(keepsDrawing("HEADLESS-1"));
+    pause(1.0);
+    EXPECT_TRUE(saver.running()) << saver.errors();
+    ASSERT_EQ(runTool(compositor_, {"wtype", "-k", "Escape"}), 0);
+    expectCleanExit(saver);
+}
+
+TEST_F(SwaySaver, WallpaperOnTheOutputThatOutputNamesLeavesTheOthersBare) {
+    startCompositor({{640, 480, 1}, {480, 360, 1}});
+    SaverProcess saver;
+    ASSERT_TRUE(startSaver(saver, {"-wallpaper", "-output", "HEADLESS-2"}));
+    Image shot;
+    ASSERT_TRUE(waitForCover("HEADLESS-2", 480, 360, &shot)) << saver.errors();
+    EXPECT_LT(bestMirrorMismatch("HEADLESS-2"), 0.01);
+    ASSERT_TRUE(screenshot(compositor_, "HEADLESS-1", &shot));
+    EXPECT_GT(shareOfColour(shot, background_), 0.9);
+    saver.signal(SIGTERM);
+    EXPECT_TRUE(endedBySignal(saver, SIGTERM, kExitSeconds));
+}
+
+TEST_F(SwaySaver, HidesThePointerOverItsSurfaces) {
+    startCompositor({{640, 480, 1}});
+    SaverProcess saver;
+    // A threshold no move reaches, so that the pointer can be put anywhere.
+    ASSERT_TRUE(startSaver(saver, {"--threshold", "1000000"}));
+    Image shot;
+    ASSERT_TRUE(waitForCover("HEADLESS-1", 640, 480, &shot)) << saver.errors();
+    // Off the centre, where the kaleidoscope mirrors the square onto its twin right of it: sway
+    // draws its pointer into the picture itself, and a pointer shown there breaks the mirror.
+    ASSERT_TRUE(cursor("set 200 240"));
+    double best = 1.0;
+    const double deadline = secondsNow() + kPictureSeconds;
+    while (best >= 0.02 && secondsNow() < deadline) {
+        if (screenshot(compositor_, "HEADLESS-1", &shot) && coarseColourCount(shot) >= 16 &&
+            mirrorMismatch(shot) < 0.01) {
+            best = std::min(best, squareMirrorMismatch(shot, 208, 252, 32));
+        }
+        pause(0.1);
+    }
+    EXPECT_LT(best, 0.02);
+    EXPECT_TRUE(saver.running()) << saver.errors();
+}
+
+}  // namespace

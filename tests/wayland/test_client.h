@@ -1,0 +1,54 @@
+#pragma once
+// A Wayland client of the test's own, beside the saver on the same compositor. On a headless
+// compositor the seat has no devices, so it has no pointer and no keyboard for any client;
+// this client adds a virtual pointer and a virtual keyboard, as an input method or a remote
+// desktop does, and then swaymsg's cursor commands and wtype reach the saver. It can also show
+// a plain window that counts the buttons pressed on it.
+#include <wayland-client.h>
+
+#include <cstdint>
+
+#include "tests/wayland/compositor.h"
+
+struct zwlr_virtual_pointer_manager_v1;
+struct zwlr_virtual_pointer_v1;
+struct zwp_virtual_keyboard_manager_v1;
+struct zwp_virtual_keyboard_v1;
+struct xdg_wm_base;
+struct xdg_surface;
+struct xdg_toplevel;
+
+struct TestClient {
+    wl_display* display = nullptr;
+    wl_registry* registry = nullptr;
+    wl_compositor* compositor = nullptr;
+    wl_shm* shm = nullptr;
+    wl_seat* seat = nullptr;
+    xdg_wm_base* wmBase = nullptr;
+    zwlr_virtual_pointer_manager_v1* pointerManager = nullptr;
+    zwp_virtual_keyboard_manager_v1* keyboardManager = nullptr;
+    zwlr_virtual_pointer_v1* virtualPointer = nullptr;
+    zwp_virtual_keyboard_v1* virtualKeyboard = nullptr;
+    // The window, when shown.
+    wl_surface* surface = nullptr;
+    xdg_surface* xdgSurface = nullptr;
+    xdg_toplevel* toplevel = nullptr;
+    wl_buffer* buffer = nullptr;
+    wl_pointer* pointer = nullptr;
+    int width = 0;
+    int height = 0;
+    std::uint32_t colour = 0;
+    bool configured = false;
+    int buttonsPressed = 0;  // on the window
+};
+
+// Connects and adds the virtual devices; false with problem set when the compositor lacks them.
+bool connectTestClient(const Compositor& compositor, TestClient* out, const char** problem);
+
+// Shows a toplevel (app id "vorlane-test-window") filled with one colour (0xRRGGBB).
+bool showTestWindow(TestClient& client, int width, int height, std::uint32_t colour);
+
+// Reads and handles what the compositor has sent, waiting at most timeoutMilliseconds.
+bool pumpTestClient(TestClient& client, int timeoutMilliseconds);
+
+void disconnectTestClient(TestClient& client);
