@@ -36,7 +36,11 @@ while [ $# -gt 0 ]; do
         --cold) cold=$runs ;;
         --cold=*) cold=${1#--cold=} ;;
         --fresh) fresh=1 ;;
-        --load) load=${2:-}; shift || usage ;;
+        --load)
+            [ $# -ge 2 ] || usage
+            load=$2
+            shift
+            ;;
         --load=*) load=${1#--load=} ;;
         *) usage ;;
     esac

@@ -5,15 +5,17 @@ VORLANE_CACHE=${VORLANE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vorlane}
 VORLANE_WINE_TEMPLATE=${VORLANE_WINE_TEMPLATE:-$VORLANE_CACHE/wine-template}
 VORLANE_JPEG_ROOT=${VORLANE_JPEG_ROOT:-$VORLANE_CACHE/libjpeg-turbo-mingw64}
 VORLANE_WLR_PROTOCOLS=${VORLANE_WLR_PROTOCOLS:-$VORLANE_CACHE/wlr-protocols}
-WINE=${WINE:-/usr/lib/wine/wine64}
+# The loader itself, and the way it is started (tools/wine-fixed-layout.sh says why).
+VORLANE_WINE_LOADER=${VORLANE_WINE_LOADER:-/usr/lib/wine/wine64}
+WINE=${WINE:-$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wine-fixed-layout.sh}
 # The server itself: Debian's wrapper beside it starts every server with -p0, which ends it the
 # moment its last program leaves, often while the next one is already connecting.
 WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver64}
 WINEDEBUG=${WINEDEBUG:--all}
 # No Mono or Gecko installer dialogs in a fresh prefix.
 WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-export VORLANE_CACHE VORLANE_WINE_TEMPLATE VORLANE_JPEG_ROOT VORLANE_WLR_PROTOCOLS WINE WINESERVER WINEDEBUG \
-    WINEDLLOVERRIDES
+export VORLANE_CACHE VORLANE_WINE_TEMPLATE VORLANE_JPEG_ROOT VORLANE_WLR_PROTOCOLS \
+    VORLANE_WINE_LOADER WINE WINESERVER WINEDEBUG WINEDLLOVERRIDES
 
 # One server for the prefix in WINEPREFIX that stays up between programs until
 # wine_server_stop: programs started a moment apart then never meet a server, a desktop or
@@ -31,8 +33,9 @@ wine_server_stop() {  # PREFIX
 #  - the new process cannot map the user shared data at its fixed address ("failed to map the
 #    shared user data: c0000018", STATUS_CONFLICTING_ADDRESSES, err+virtual) and ends with
 #    status 1 before the program runs at all; a program started through another one (reg.exe
-#    through wine's launcher) ends as "Application could not be started", status 1. Debian's
-#    Wine comes without the preloader that would keep that address free from the start.
+#    through wine's launcher) ends as "Application could not be started", status 1. Its cause,
+#    the loader's randomised heap, is removed by tools/wine-fixed-layout.sh; the mark stays for
+#    a Wine started some other way.
 #  - a system call faults inside Wine's own code (+seh's handle_syscall_fault), the program goes
 #    on with a wrong answer, and at exit ld.so finds its lists broken ("Inconsistency detected by
 #    ld.so", status 127).
