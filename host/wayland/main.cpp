@@ -320,6 +320,7 @@ int main(int argc, char** argv) {
     const char* home = std::getenv("HOME");
     run.pictureSettings.folder = pictureFolderToUse(options.pictures, home ? home : "", false);
     run.pictureSettings.changeMinutes = options.pictures.changeMinutes;
+    run.pictureSettings.program = "vorlane-wayland";
     if (!openWaylandSession(&run.session, &run.problem)) {
         std::fprintf(stderr, "vorlane-wayland: %s\n", run.problem);
         return 1;
