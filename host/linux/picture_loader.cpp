@@ -50,10 +50,12 @@ std::unique_ptr<TextureImage> loadOnce(PictureLoader* loader,
 void runWorker(PictureLoader* loader) {
     PictureReport report;
     report.stream = loader->settings.messages;
+    report.program = loader->settings.program;
     std::vector<unsigned char> mask;
     std::string problem;
     if (!decodeCarriedMask(&mask, &problem)) {
-        std::fprintf(report.stream, "vorlane: %s: showing the carried pictures\n", problem.c_str());
+        std::fprintf(report.stream, "%s: %s: showing the carried pictures\n", report.program,
+                     problem.c_str());
         return;
     }
     std::mt19937 random(std::random_device{}());

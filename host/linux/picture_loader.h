@@ -13,6 +13,7 @@ struct PictureLoaderSettings {
     std::string folder;
     long changeMinutes = 10;  // a new choice this often; 0 loads once
     std::FILE* messages = stderr;
+    const char* program = "vorlane";  // what the messages start with
 };
 
 struct PictureLoader;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "host/linux/fps_overlay.h"
 #include "host/linux/frame_schedule.h"
 #include "host/linux/monotonic_clock.h"
+#include "host/linux/picture_loader.h"
 #include "host/linux/software_renderer.h"
 #include "host/linux/stop_request.h"
 #include "host/wayland/options.h"
@@ -43,6 +45,9 @@ struct SaverRun {
     OutputSurface toplevel;
     bool usesLayers = true;
     FpsOverlay overlay;
+    PictureLoaderSettings pictureSettings;
+    PictureLoader* pictures = nullptr;
+    bool picturesStarted = false;
     const char* problem = "";
 };
 
@@ -186,6 +191,7 @@ LoopEnd runFrameLoop(SaverRun& run, const WaylandOptions& options) {
             }
             continue;
         }
+        passReadyPictures(run.pictures, currentScene);
         const MirrorConfig* config = run.renderer->advanceFrame();
         for (const ReadySurface& target : ready) {
             if (drawOutputFrame(run, target, config, options)) continue;
@@ -196,6 +202,12 @@ LoopEnd runFrameLoop(SaverRun& run, const WaylandOptions& options) {
         const std::int64_t swapped = monotonicMicroseconds();
         if (options.showFps) countFpsFrame(run.overlay, toSeconds(frameStart), toSeconds(swapped));
         scheduleAfterSwap(schedule, swapped, options.delayMicroseconds);
+        // The user's pictures start loading once the carried ones are on screen, so that the
+        // decoding never competes with the first frame.
+        if (!run.picturesStarted) {
+            run.pictures = startPictureLoader(run.pictureSettings);
+            run.picturesStarted = true;
+        }
     }
     return LoopEnd::Stopped;
 }
@@ -260,9 +272,11 @@ bool startGl(SaverRun& run) {
     return true;
 }
 
-// Releases everything the run holds, each only when it is there: the renderer while its
-// context is current, then the surfaces, the context and the connection.
+// Releases everything the run holds, each only when it is there: the picture worker, the
+// renderer while its context is current, then the surfaces, the context and the connection.
 void finishRun(SaverRun& run) {
+    stopPictureLoader(run.pictures);
+    run.pictures = nullptr;
     makeNothingCurrent(run);
     if (run.renderer) {
         run.renderer->tearDown();
@@ -302,6 +316,11 @@ int main(int argc, char** argv) {
     }
     SaverRun run;
     run.session.useSeat = options.mode != WaylandMode::Wallpaper;
+    // Nothing here follows xscreensaver's settings: only -images names a folder.
+    const char* home = std::getenv("HOME");
+    run.pictureSettings.folder = pictureFolderToUse(options.pictures, home ? home : "", false);
+    run.pictureSettings.changeMinutes = options.pictures.changeMinutes;
+    run.pictureSettings.program = "vorlane-wayland";
     if (!openWaylandSession(&run.session, &run.problem)) {
         std::fprintf(stderr, "vorlane-wayland: %s\n", run.problem);
         return 1;

@@ -23,6 +23,12 @@ WaylandOptionsResult parseWaylandOptions(int argc, const char* const* argv,
     WaylandOptions parsed;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
+        const PictureOptionTaken picture = takePictureOption(argc, argv, &i, &parsed.pictures);
+        if (picture == PictureOptionTaken::MissingValue) {
+            return bad("needs a value after it", argument);
+        }
+        if (picture == PictureOptionTaken::UnfitValue) return bad("not a value it takes", argv[i]);
+        if (picture == PictureOptionTaken::Taken) continue;
         const bool hasValue = i + 1 < argc;
         if (isOption(argument, "wallpaper")) {
             parsed.mode = WaylandMode::Wallpaper;
@@ -77,6 +83,11 @@ const char* waylandUsageText() {
            "  -fps               show the frame rate and the load\n"
            "  -delay USECS       at least USECS microseconds from one frame to the next\n"
            "                     (default 20000; 0 follows the compositor's frames alone)\n"
+           "  -images DIR        show the JPEG and PNG pictures in DIR on the cards\n"
+           "  -no-images         show the carried pictures (the default)\n"
+           "  -image-change MINUTES\n"
+           "                     choose new pictures every MINUTES minutes (default 10;\n"
+           "                     0 keeps the first choice)\n"
            "  -help              show this text\n"
            "Options may also start with two dashes. Without -wallpaper or -window it covers\n"
            "every output and ends on a key, a button, a scroll, a touch or a pointer move.\n";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/linux/picture_options.h"
+
 // The Wayland saver's command line. Options start with one dash or two, as the X11 saver's do,
 // and those the two savers share mean the same in both.
 enum class WaylandMode {
@@ -17,6 +19,7 @@ struct WaylandOptions {
     bool useMirrors = true;
     bool showFps = false;
     long delayMicroseconds = 20000;  // the shortest time from one frame to the next
+    PictureOptions pictures;
 };
 
 enum class WaylandOptionsVerdict {

@@ -64,7 +64,7 @@ class ManualPage(unittest.TestCase):
     def test_states_the_defaults_that_help_states(self):
         stated = {name: help_default(self.help, name) for name in help_options(self.help)}
         stated = {name: value for name, value in stated.items() if value}
-        self.assertEqual(set(stated), {"threshold", "delay"})
+        self.assertEqual(set(stated), {"threshold", "delay", "image-change"})
         lines = [roff_plain(line) for line in self.sections["OPTIONS"]]
         for name, value in stated.items():
             with self.subTest(option=name):
@@ -106,7 +106,9 @@ class HelpText(unittest.TestCase):
         cases = [(["--bogus"], "--bogus: unknown option"),
                  (["--threshold", "-5"], "-5: not a number of pixels"),
                  (["-delay"], "-delay: needs microseconds after it"),
-                 (["--output"], "--output: needs an output name after it")]
+                 (["--output"], "--output: needs an output name after it"),
+                 (["-images"], "-images: needs a value after it"),
+                 (["--image-change", "soon"], "soon: not a value it takes")]
         for arguments, message in cases:
             with self.subTest(arguments=arguments):
                 # No compositor is needed: the command line is read before connecting.

@@ -64,6 +64,38 @@ TEST(WaylandOptions, ReadEachOptionWithOneDashOrTwo) {
     }
 }
 
+TEST(WaylandOptions, ReadThePictureOptionsAmongTheOthers) {
+    struct Case {
+        std::vector<const char*> arguments;
+        const char* folder;
+        bool carriedOnly;
+        long changeMinutes;
+        bool mirrors;
+    };
+    const Case cases[] = {
+        {{}, "", false, 10, true},
+        {{"-images", "/srv/photos"}, "/srv/photos", false, 10, true},
+        {{"--images", "photos", "--no-mirrors"}, "photos", false, 10, false},
+        {{"-no-images"}, "", true, 10, true},
+        {{"--images", "a", "-no-images"}, "", true, 10, true},
+        {{"-no-images", "-images", "b"}, "b", false, 10, true},
+        {{"-image-change", "0", "-no-mirrors"}, "", false, 0, false},
+        {{"--image-change", "10080", "--images", "-wallpaper"}, "-wallpaper", false, 10080, true},
+    };
+    for (const Case& c : cases) {
+        const std::string trace = c.arguments.empty() ? "(none)" : c.arguments.back();
+        SCOPED_TRACE(trace);
+        WaylandOptions options;
+        options.pictures.changeMinutes = -3;
+        ASSERT_EQ(parse(c.arguments, &options).verdict, WaylandOptionsVerdict::Run);
+        EXPECT_EQ(options.pictures.folder, c.folder);
+        EXPECT_EQ(options.pictures.carriedOnly, c.carriedOnly);
+        EXPECT_EQ(options.pictures.changeMinutes, c.changeMinutes);
+        EXPECT_EQ(options.useMirrors, c.mirrors);
+        EXPECT_EQ(options.mode, WaylandMode::Saver);
+    }
+}
+
 TEST(WaylandOptions, RefuseUnknownOptionsAndBadValuesNamingTheCulpritAndChangingNothing) {
     struct Case {
         std::vector<const char*> arguments;
@@ -83,6 +115,13 @@ TEST(WaylandOptions, RefuseUnknownOptionsAndBadValuesNamingTheCulpritAndChanging
         {{"--output"}, "--output"},
         {{"--output", ""}, "--output"},
         {{"--wallpaper", "--root"}, "--root"},
+        {{"-images"}, "-images"},
+        {{"--images", ""}, ""},
+        {{"--image-change"}, "--image-change"},
+        {{"-image-change", "10081"}, "10081"},
+        {{"-image-change", "-1"}, "-1"},
+        {{"-image-change", "soon"}, "soon"},
+        {{"-images", "photos", "-imagechange", "5"}, "-imagechange"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.culprit);
@@ -94,6 +133,7 @@ TEST(WaylandOptions, RefuseUnknownOptionsAndBadValuesNamingTheCulpritAndChanging
         EXPECT_STRNE(result.problem, "");
         EXPECT_EQ(options.thresholdPixels, 77);
         EXPECT_EQ(options.mode, WaylandMode::Saver);
+        EXPECT_EQ(options.pictures.folder, "");
     }
 }
 
@@ -101,8 +141,9 @@ TEST(WaylandOptions, HelpWinsWhereverItStandsAndTheUsageNamesEveryOption) {
     WaylandOptions options;
     EXPECT_EQ(parse({"--fps", "-help", "--bogus"}, &options).verdict, WaylandOptionsVerdict::Help);
     EXPECT_EQ(parse({"--help"}, &options).verdict, WaylandOptionsVerdict::Help);
-    for (const char* name : {"-wallpaper", "-window", "-output", "-threshold", "-mirrors",
-                             "-no-mirrors", "-fps", "-delay", "-help"}) {
+    for (const char* name :
+         {"-wallpaper", "-window", "-output", "-threshold", "-mirrors", "-no-mirrors", "-fps",
+          "-delay", "-images", "-no-images", "-image-change", "-help"}) {
         EXPECT_NE(std::strstr(waylandUsageText(), name), nullptr) << name;
     }
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/pictures/saver_picture_folder.h"
 #include "tests/support/saver_process.h"
 #include "tests/wayland/compositor.h"
 #include "tests/wayland/saver_pictures.h"
@@ -134,6 +135,36 @@ TEST_F(SwaySaver, CoversTwoOutputsEachWithAKaleidoscopeCentredOnItAndDiesBySigte
 
     saver.signal(SIGTERM);
     EXPECT_TRUE(endedBySignal(saver, SIGTERM, kExitSeconds));
+}
+
+TEST_F(SwaySaver, ShowsThePicturesOfAFolderAndNamesTheFilesItSkips) {
+    const std::string folder = makeSaverPictureFolder();
+    ASSERT_FALSE(folder.empty());
+    startCompositor({{640, 480, 1}});
+    SaverProcess saver;
+    ASSERT_TRUE(startSaver(saver, {"--images", folder}));
+
+    // Loading sixteen pictures beside the drawing takes a while on a busy machine.
+    bool shown = false;
+    const double deadline = secondsNow() + 90.0;
+    while (!shown && secondsNow() < deadline && saver.running()) {
+        Image shot;
+        if (screenshot(compositor_, "HEADLESS-1", &shot)) {
+            shown = showsASaverFolderColour(shot.rgb.size() / 3, [&](size_t i, int channel) {
+                return static_cast<int>(shot.rgb[i * 3 + static_cast<size_t>(channel)]);
+            });
+        }
+        if (!shown) pause(0.1);
+    }
+    EXPECT_TRUE(shown) << saver.errors();
+
+    // Torn down and ended by the signal as always, only not silent: the bad files are named.
+    saver.signal(SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(saver.waitForExit(kExitSeconds, &status));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << saver.errors();
+    EXPECT_TRUE(namesTheSkippedFiles(saver.errors(), "vorlane-wayland", folder));
+    removeFixtureFolder(folder);
 }
 
 struct Dismissal {

@@ -7,7 +7,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 // clang-format on
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,7 +20,7 @@
 #include <vector>
 
 #include "host/linux/software_renderer.h"
-#include "tests/pictures/picture_fixtures.h"
+#include "tests/pictures/saver_picture_folder.h"
 #include "tests/support/mirror_symmetry.h"
 #include "tests/support/saver_process.h"
 #include "tests/x11/saver_windows.h"
@@ -440,82 +439,21 @@ TEST_F(SaverProgram, ABadOptionGivesTheUsageAndStatusOne) {
 
 }  // namespace
 
-namespace {
-
-struct FixtureColour {
-    const char* name;
-    FixtureRgb rgb;
-};
-
-const FixtureColour kFixtureColours[] = {
-    {"green jpeg", {0, 255, 0}},
-    {"magenta png", {255, 0, 255}},
-    {"cyan jpeg turned by its exif", {0, 255, 255}},
-    {"yellow png in a subfolder", {255, 255, 0}},
-};
-
-std::vector<unsigned char> plainPixels(int width, int height, const FixtureRgb& colour) {
-    const FixtureRgb all[4] = {colour, colour, colour, colour};
-    return quadrantPixels(width, height, all);
-}
-
-// Good pictures of several sizes and orientations beside every kind of bad entry: a text file
-// called .jpg, a JPEG cut short, a PNG claiming 20000 × 20000 pixels, a FIFO (which even root
-// cannot read without a writer, so it stands for the unreadable file), a link back to the top,
-// an empty folder and a hidden file.
-std::string makePictureFolder() {
-    const std::string root = makeFixtureFolder();
-    if (root.empty()) return root;
-    mkdir((root + "/sub").c_str(), 0755);
-    mkdir((root + "/empty").c_str(), 0755);
-    const std::vector<unsigned char> green =
-        encodeFixtureJpeg(plainPixels(640, 480, kFixtureColours[0].rgb), 640, 480);
-    writeFixtureFile(root + "/green.jpg", green);
-    writeFixtureFile(root + "/magenta.png",
-                     encodeFixturePng(plainPixels(300, 500, kFixtureColours[1].rgb), 300, 500));
-    writeFixtureFile(root + "/cyan.jpg",
-                     encodeFixtureJpeg(plainPixels(400, 300, kFixtureColours[2].rgb), 400, 300, 6));
-    writeFixtureFile(root + "/sub/yellow.png",
-                     encodeFixturePng(plainPixels(60, 40, kFixtureColours[3].rgb), 60, 40));
-    const std::string words = "not a picture at all\n";
-    writeFixtureFile(root + "/words.jpg", std::vector<unsigned char>(words.begin(), words.end()));
-    writeFixtureFile(root + "/cut-short.jpg",
-                     std::vector<unsigned char>(green.data(), green.data() + green.size() / 3));
-    writeFixtureFile(root + "/huge.png", pngClaimingSize(20000, 20000));
-    writeFixtureFile(root + "/.hidden.jpg", std::vector<unsigned char>(words.begin(), words.end()));
-    mkfifo((root + "/pipe.jpg").c_str(), 0644);
-    symlink("..", (root + "/sub/loop").c_str());
-    return root;
-}
-
-int pixelsNear(const Screenshot& shot, const FixtureRgb& c) {
-    int count = 0;
-    for (const Rgb& p : shot.pixels) {
-        if (std::abs(p.r - c.r) <= 12 && std::abs(p.g - c.g) <= 12 && std::abs(p.b - c.b) <= 12) {
-            ++count;
-        }
-    }
-    return count;
-}
-
-}  // namespace
-
 TEST_F(SaverProgram, ShowsThePicturesOfAFolderAndNamesTheFilesItSkips) {
-    const std::string folder = makePictureFolder();
+    const std::string folder = makeSaverPictureFolder();
     ASSERT_FALSE(folder.empty());
     const Window window = makeWindow(320, 240);
     SaverProcess saver;
     ASSERT_TRUE(saver.start({"-window-id", hexId(window), "-images", folder}));
 
-    // The pictures' plain colours, each filling whole cards, are what the carried boxes and
-    // the background gradient never show over a sizeable area.
     bool shown = false;
     const double deadline = secondsNow() + 90.0;
     while (!shown && secondsNow() < deadline && saver.running()) {
         const Screenshot shot = grab(window);
-        for (const FixtureColour& colour : kFixtureColours) {
-            if (pixelsNear(shot, colour.rgb) > 400) shown = true;
-        }
+        shown = showsASaverFolderColour(shot.pixels.size(), [&](size_t i, int channel) {
+            const Rgb& p = shot.pixels[i];
+            return channel == 0 ? p.r : channel == 1 ? p.g : p.b;
+        });
         if (!shown) pause(0.1);
     }
     EXPECT_TRUE(shown) << saver.errors();
@@ -524,17 +462,7 @@ TEST_F(SaverProgram, ShowsThePicturesOfAFolderAndNamesTheFilesItSkips) {
     int status = 0;
     ASSERT_TRUE(saver.waitForExit(10.0, &status));
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-    const std::string errors = saver.errors();
-    for (const char* name :
-         {"/words.jpg: not a JPEG or PNG picture", "/cut-short.jpg: Premature end of JPEG file",
-          "/huge.png: too large (20000 x 20000 pixels)", "/pipe.jpg: not a regular file"}) {
-        EXPECT_NE(errors.find("vorlane: skipping " + folder + name + "\n"), std::string::npos)
-            << name << " in:\n"
-            << errors;
-    }
-    EXPECT_EQ(errors.find("hidden"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("loop"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("no usable"), std::string::npos) << errors;
+    EXPECT_TRUE(namesTheSkippedFiles(saver.errors(), "vorlane", folder));
     destroyWindow(window);
     removeFixtureFolder(folder);
 }
