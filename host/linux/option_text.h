@@ -11,3 +11,11 @@ bool parseBoundedDecimal(const char* text, long largest, long* value);
 
 // A delay as -delay takes it: a non-negative decimal integer of microseconds, an hour at most.
 bool parseDelay(const char* text, long* microseconds);
+
+// What an option taker made of argv[*index], for options that both savers take.
+enum class OptionTaken {
+    NotOurs,       // not one of its options: the caller's own parse goes on with it
+    Taken,         // taken, with its value if it has one; index moved past them
+    MissingValue,  // the option's value is missing
+    UnfitValue,    // the value is not one the option takes
+};

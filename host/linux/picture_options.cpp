@@ -10,29 +10,29 @@ constexpr long kLongestChangeMinutes = 7L * 24L * 60L;
 
 }  // namespace
 
-PictureOptionTaken takePictureOption(int argc, const char* const* argv, int* index,
+OptionTaken takePictureOption(int argc, const char* const* argv, int* index,
                                      PictureOptions* options) {
     const char* argument = argv[*index];
     if (isOption(argument, "no-images")) {
         options->carriedOnly = true;
         options->folder.clear();
-        return PictureOptionTaken::Taken;
+        return OptionTaken::Taken;
     }
     const bool images = isOption(argument, "images");
-    if (!images && !isOption(argument, "image-change")) return PictureOptionTaken::NotOurs;
-    if (*index + 1 >= argc) return PictureOptionTaken::MissingValue;
+    if (!images && !isOption(argument, "image-change")) return OptionTaken::NotOurs;
+    if (*index + 1 >= argc) return OptionTaken::MissingValue;
     ++*index;
     const char* value = argv[*index];
     if (images) {
-        if (value[0] == '\0') return PictureOptionTaken::UnfitValue;
+        if (value[0] == '\0') return OptionTaken::UnfitValue;
         options->folder = value;
         options->carriedOnly = false;
-        return PictureOptionTaken::Taken;
+        return OptionTaken::Taken;
     }
     if (!parseBoundedDecimal(value, kLongestChangeMinutes, &options->changeMinutes)) {
-        return PictureOptionTaken::UnfitValue;
+        return OptionTaken::UnfitValue;
     }
-    return PictureOptionTaken::Taken;
+    return OptionTaken::Taken;
 }
 
 std::string pictureFolderToUse(const PictureOptions& options, const std::string& home,

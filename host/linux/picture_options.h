@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "host/linux/option_text.h"
+
 // The Linux savers' picture options: -images DIR, -no-images and -image-change MINUTES.
 struct PictureOptions {
     std::string folder;        // from -images; empty when not given
@@ -9,16 +11,9 @@ struct PictureOptions {
     long changeMinutes = 10;   // a new choice of pictures this often; 0 never
 };
 
-enum class PictureOptionTaken {
-    NotOurs,       // not a picture option: the caller's own parse goes on with it
-    Taken,         // taken, with its value if it has one; index moved past them
-    MissingValue,  // the option's value is missing
-    UnfitValue,    // the value is not one the option takes
-};
-
 // Takes argv[*index] (and its value) when it is a picture option.
-PictureOptionTaken takePictureOption(int argc, const char* const* argv, int* index,
-                                     PictureOptions* options);
+OptionTaken takePictureOption(int argc, const char* const* argv, int* index,
+                              PictureOptions* options);
 
 // The folder to load pictures from, or empty for the carried pictures: -no-images wins, then
 // -images, then (for a saver that follows xscreensaver's settings) the folder that home's

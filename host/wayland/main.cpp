@@ -128,8 +128,9 @@ bool drawOutputFrame(SaverRun& run, const ReadySurface& target, const MirrorConf
     OutputSurface& surface = *target.surface;
     if (!prepareSurfaceForFrame(surface, run.gl, target.scale, &run.problem)) return false;
     run.renderer->reshape(surface.bufferWidth, surface.bufferHeight);
-    run.renderer->drawAdvancedFrame(config, options.useMirrors);
-    if (options.showFps) drawFpsOverlay(run.overlay, surface.bufferWidth, surface.bufferHeight);
+    run.renderer->drawAdvancedFrame(config, options.frame.useMirrors);
+    if (options.frame.showFps)
+        drawFpsOverlay(run.overlay, surface.bufferWidth, surface.bufferHeight);
     requestFrameCallback(surface);
     if (!swapEglBuffers(run.gl, surface.eglSurface)) {
         run.problem = "cannot show a frame (the EGL swap failed)";
@@ -200,8 +201,9 @@ LoopEnd runFrameLoop(SaverRun& run, const WaylandOptions& options) {
         }
         if (compositorGone(run.session.display)) return LoopEnd::CompositorGone;
         const std::int64_t swapped = monotonicMicroseconds();
-        if (options.showFps) countFpsFrame(run.overlay, toSeconds(frameStart), toSeconds(swapped));
-        scheduleAfterSwap(schedule, swapped, options.delayMicroseconds);
+        if (options.frame.showFps)
+            countFpsFrame(run.overlay, toSeconds(frameStart), toSeconds(swapped));
+        scheduleAfterSwap(schedule, swapped, options.frame.delayMicroseconds);
         // The user's pictures start loading once the carried ones are on screen, so that the
         // decoding never competes with the first frame.
         if (!run.picturesStarted) {

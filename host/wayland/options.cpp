@@ -23,12 +23,12 @@ WaylandOptionsResult parseWaylandOptions(int argc, const char* const* argv,
     WaylandOptions parsed;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
-        const PictureOptionTaken picture = takePictureOption(argc, argv, &i, &parsed.pictures);
-        if (picture == PictureOptionTaken::MissingValue) {
-            return bad("needs a value after it", argument);
-        }
-        if (picture == PictureOptionTaken::UnfitValue) return bad("not a value it takes", argv[i]);
-        if (picture == PictureOptionTaken::Taken) continue;
+        const char* problem = "";
+        const char* culprit = "";
+        const OptionTaken shared =
+            takeSharedOption(argc, argv, &i, &parsed.frame, &parsed.pictures, &problem, &culprit);
+        if (shared == OptionTaken::Taken) continue;
+        if (shared != OptionTaken::NotOurs) return bad(problem, culprit);
         const bool hasValue = i + 1 < argc;
         if (isOption(argument, "wallpaper")) {
             parsed.mode = WaylandMode::Wallpaper;
@@ -45,18 +45,6 @@ WaylandOptionsResult parseWaylandOptions(int argc, const char* const* argv,
             if (!parseBoundedDecimal(argv[i], kLargestThreshold, &parsed.thresholdPixels)) {
                 return bad("not a number of pixels", argv[i]);
             }
-        } else if (isOption(argument, "delay")) {
-            if (!hasValue) return bad("needs microseconds after it", argument);
-            ++i;
-            if (!parseDelay(argv[i], &parsed.delayMicroseconds)) {
-                return bad("not a delay in microseconds", argv[i]);
-            }
-        } else if (isOption(argument, "mirrors")) {
-            parsed.useMirrors = true;
-        } else if (isOption(argument, "no-mirrors")) {
-            parsed.useMirrors = false;
-        } else if (isOption(argument, "fps")) {
-            parsed.showFps = true;
         } else if (isOption(argument, "help")) {
             WaylandOptionsResult help;
             help.verdict = WaylandOptionsVerdict::Help;

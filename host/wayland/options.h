@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/linux/frame_options.h"
 #include "host/linux/picture_options.h"
 
 // The Wayland saver's command line. Options start with one dash or two, as the X11 saver's do,
@@ -16,9 +17,9 @@ struct WaylandOptions {
     // How far the pointer may move from where it first entered, in pixels on either axis,
     // before the saver ends: the Windows saver's "Mouse Threshold" default.
     long thresholdPixels = 50;
-    bool useMirrors = true;
-    bool showFps = false;
-    long delayMicroseconds = 20000;  // the shortest time from one frame to the next
+    // -delay is the shortest time from one frame to the next: the compositor's frame
+    // callbacks set the beat.
+    FrameOptions frame;
     PictureOptions pictures;
 };
 

@@ -62,12 +62,13 @@ bool runFrameLoop(SaverWindow& window, const X11Gl& gl, Renderer& renderer,
             continue;
         }
         passReadyPictures(pictures, currentScene);
-        renderer.renderFrame(options.useMirrors);
-        if (options.showFps) drawFpsOverlay(overlay, window.width, window.height);
+        renderer.renderFrame(options.frame.useMirrors);
+        if (options.frame.showFps) drawFpsOverlay(overlay, window.width, window.height);
         swapX11Gl(gl, window.window);
         const std::int64_t swapped = monotonicMicroseconds();
-        if (options.showFps) countFpsFrame(overlay, toSeconds(frameStart), toSeconds(swapped));
-        scheduleAfterSwap(schedule, swapped, options.delayMicroseconds);
+        if (options.frame.showFps)
+            countFpsFrame(overlay, toSeconds(frameStart), toSeconds(swapped));
+        scheduleAfterSwap(schedule, swapped, options.frame.delayMicroseconds);
         // The user's pictures start loading once the carried ones are on screen, so that the
         // decoding never competes with the first frame.
         if (!picturesStarted) {

@@ -52,14 +52,12 @@ OptionsResult parseOptions(int argc, const char* const* argv, const char* window
     bool windowIdGiven = false;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
-        const PictureOptionTaken picture = takePictureOption(argc, argv, &i, &parsed.pictures);
-        if (picture == PictureOptionTaken::MissingValue) {
-            return bad(OptionsVerdict::BadOption, "needs a value after it", argument);
-        }
-        if (picture == PictureOptionTaken::UnfitValue) {
-            return bad(OptionsVerdict::BadOption, "not a value it takes", argv[i]);
-        }
-        if (picture == PictureOptionTaken::Taken) continue;
+        const char* problem = "";
+        const char* culprit = "";
+        const OptionTaken shared =
+            takeSharedOption(argc, argv, &i, &parsed.frame, &parsed.pictures, &problem, &culprit);
+        if (shared == OptionTaken::Taken) continue;
+        if (shared != OptionTaken::NotOurs) return bad(OptionsVerdict::BadOption, problem, culprit);
         if (isOption(argument, "window")) {
             parsed.target = DrawTarget::OwnWindow;
         } else if (isOption(argument, "fullscreen")) {
@@ -75,20 +73,6 @@ OptionsResult parseOptions(int argc, const char* const* argv, const char* window
                 return bad(OptionsVerdict::BadOption, "not a window id", argv[i]);
             }
             windowIdGiven = true;
-        } else if (isOption(argument, "delay")) {
-            if (i + 1 >= argc) {
-                return bad(OptionsVerdict::BadOption, "needs microseconds after it", argument);
-            }
-            ++i;
-            if (!parseDelay(argv[i], &parsed.delayMicroseconds)) {
-                return bad(OptionsVerdict::BadOption, "not a delay in microseconds", argv[i]);
-            }
-        } else if (isOption(argument, "mirrors")) {
-            parsed.useMirrors = true;
-        } else if (isOption(argument, "no-mirrors")) {
-            parsed.useMirrors = false;
-        } else if (isOption(argument, "fps")) {
-            parsed.showFps = true;
         } else if (isOption(argument, "help")) {
             OptionsResult help;
             help.verdict = OptionsVerdict::Help;

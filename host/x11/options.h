@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/linux/frame_options.h"
 #include "host/linux/option_text.h"
 #include "host/linux/picture_options.h"
 
@@ -15,11 +16,7 @@ enum class DrawTarget {
 struct SaverOptions {
     DrawTarget target = DrawTarget::OwnWindow;
     unsigned long windowId = 0;  // for GivenWindow
-    bool useMirrors = true;
-    bool showFps = false;
-    // Between the times two frames are due, as xscreensaver's own hacks take it; 0 draws the
-    // next frame at once.
-    long delayMicroseconds = 20000;
+    FrameOptions frame;
     PictureOptions pictures;
 };
 

@@ -13,25 +13,25 @@ namespace {
 TEST(PictureOptions, TakesItsOwnOptionsAndLeavesTheRest) {
     struct Case {
         std::vector<const char*> argv;  // after the program's name
-        PictureOptionTaken taken;
+        OptionTaken taken;
         int lastIndex;  // where the index stands after the call
         std::string folder;
         bool carriedOnly;
         long changeMinutes;
     };
     const Case cases[] = {
-        {{"-images", "/p"}, PictureOptionTaken::Taken, 2, "/p", false, 10},
-        {{"--images", "rel"}, PictureOptionTaken::Taken, 2, "rel", false, 10},
-        {{"-images"}, PictureOptionTaken::MissingValue, 1, "", false, 10},
-        {{"-images", ""}, PictureOptionTaken::UnfitValue, 2, "", false, 10},
-        {{"-no-images"}, PictureOptionTaken::Taken, 1, "", true, 10},
-        {{"-image-change", "0"}, PictureOptionTaken::Taken, 2, "", false, 0},
-        {{"--image-change", "10080"}, PictureOptionTaken::Taken, 2, "", false, 10080},
-        {{"-image-change", "10081"}, PictureOptionTaken::UnfitValue, 2, "", false, 10},
-        {{"-image-change", "-1"}, PictureOptionTaken::UnfitValue, 2, "", false, 10},
-        {{"-image-change"}, PictureOptionTaken::MissingValue, 1, "", false, 10},
-        {{"-imagesx", "/p"}, PictureOptionTaken::NotOurs, 1, "", false, 10},
-        {{"-root"}, PictureOptionTaken::NotOurs, 1, "", false, 10},
+        {{"-images", "/p"}, OptionTaken::Taken, 2, "/p", false, 10},
+        {{"--images", "rel"}, OptionTaken::Taken, 2, "rel", false, 10},
+        {{"-images"}, OptionTaken::MissingValue, 1, "", false, 10},
+        {{"-images", ""}, OptionTaken::UnfitValue, 2, "", false, 10},
+        {{"-no-images"}, OptionTaken::Taken, 1, "", true, 10},
+        {{"-image-change", "0"}, OptionTaken::Taken, 2, "", false, 0},
+        {{"--image-change", "10080"}, OptionTaken::Taken, 2, "", false, 10080},
+        {{"-image-change", "10081"}, OptionTaken::UnfitValue, 2, "", false, 10},
+        {{"-image-change", "-1"}, OptionTaken::UnfitValue, 2, "", false, 10},
+        {{"-image-change"}, OptionTaken::MissingValue, 1, "", false, 10},
+        {{"-imagesx", "/p"}, OptionTaken::NotOurs, 1, "", false, 10},
+        {{"-root"}, OptionTaken::NotOurs, 1, "", false, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.argv[0]);

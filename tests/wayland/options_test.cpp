@@ -58,9 +58,9 @@ TEST(WaylandOptions, ReadEachOptionWithOneDashOrTwo) {
             EXPECT_STREQ(options.outputName, c.output);
         }
         EXPECT_EQ(options.thresholdPixels, c.threshold);
-        EXPECT_EQ(options.useMirrors, c.mirrors);
-        EXPECT_EQ(options.showFps, c.fps);
-        EXPECT_EQ(options.delayMicroseconds, c.delay);
+        EXPECT_EQ(options.frame.useMirrors, c.mirrors);
+        EXPECT_EQ(options.frame.showFps, c.fps);
+        EXPECT_EQ(options.frame.delayMicroseconds, c.delay);
     }
 }
 
@@ -91,7 +91,7 @@ TEST(WaylandOptions, ReadThePictureOptionsAmongTheOthers) {
         EXPECT_EQ(options.pictures.folder, c.folder);
         EXPECT_EQ(options.pictures.carriedOnly, c.carriedOnly);
         EXPECT_EQ(options.pictures.changeMinutes, c.changeMinutes);
-        EXPECT_EQ(options.useMirrors, c.mirrors);
+        EXPECT_EQ(options.frame.useMirrors, c.mirrors);
         EXPECT_EQ(options.mode, WaylandMode::Saver);
     }
 }

@@ -43,14 +43,14 @@ TEST(WindowId, ReadsDecimalAndHexadecimalAndRejectsTheRest) {
 
 TEST(Options, DefaultsToAnOwnWindowWithMirrorsNoFpsLineAndXscreensaversDelay) {
     SaverOptions options;
-    options.useMirrors = false;
-    options.showFps = true;
-    options.delayMicroseconds = 5;
+    options.frame.useMirrors = false;
+    options.frame.showFps = true;
+    options.frame.delayMicroseconds = 5;
     EXPECT_EQ(parse({}, nullptr, &options).verdict, OptionsVerdict::Run);
     EXPECT_EQ(options.target, DrawTarget::OwnWindow);
-    EXPECT_TRUE(options.useMirrors);
-    EXPECT_FALSE(options.showFps);
-    EXPECT_EQ(options.delayMicroseconds, 20000);
+    EXPECT_TRUE(options.frame.useMirrors);
+    EXPECT_FALSE(options.frame.showFps);
+    EXPECT_EQ(options.frame.delayMicroseconds, 20000);
 }
 
 TEST(Delay, ReadsNonNegativeDecimalMicroseconds) {
@@ -79,23 +79,23 @@ TEST(Options, ReadsEveryOptionWithOneDashOrTwo) {
     SaverOptions options;
     ASSERT_EQ(parse({"--no-mirrors", "-fps", "-fullscreen"}, nullptr, &options).verdict,
               OptionsVerdict::Run);
-    EXPECT_FALSE(options.useMirrors);
-    EXPECT_TRUE(options.showFps);
+    EXPECT_FALSE(options.frame.useMirrors);
+    EXPECT_TRUE(options.frame.showFps);
     EXPECT_EQ(options.target, DrawTarget::Fullscreen);
 
     ASSERT_EQ(parse({"-no-mirrors", "--mirrors", "--root"}, nullptr, &options).verdict,
               OptionsVerdict::Run);
-    EXPECT_TRUE(options.useMirrors);
+    EXPECT_TRUE(options.frame.useMirrors);
     EXPECT_EQ(options.target, DrawTarget::RootWindow);
 
     ASSERT_EQ(parse({"-root", "-window"}, nullptr, &options).verdict, OptionsVerdict::Run);
     EXPECT_EQ(options.target, DrawTarget::OwnWindow);
 
     ASSERT_EQ(parse({"-delay", "0"}, nullptr, &options).verdict, OptionsVerdict::Run);
-    EXPECT_EQ(options.delayMicroseconds, 0);
+    EXPECT_EQ(options.frame.delayMicroseconds, 0);
     ASSERT_EQ(parse({"--delay", "50000", "-fps"}, nullptr, &options).verdict, OptionsVerdict::Run);
-    EXPECT_EQ(options.delayMicroseconds, 50000);
-    EXPECT_TRUE(options.showFps);
+    EXPECT_EQ(options.frame.delayMicroseconds, 50000);
+    EXPECT_TRUE(options.frame.showFps);
 
     EXPECT_EQ(parse({"-fps", "--help"}, nullptr, &options).verdict, OptionsVerdict::Help);
 }
