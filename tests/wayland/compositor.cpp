@@ -19,6 +19,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/seconds.h"
+
 extern char** environ;
 
 namespace {
@@ -26,16 +28,8 @@ namespace {
 // Generous, for a machine busy with other builds: a compositor is up in well under a second.
 constexpr double kStartSeconds = 30.0;
 
-double secondsSinceBoot() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 void nap() {
-    timespec wait = {0, 20 * 1000 * 1000};
-    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
-    }
+    pause(0.02);
 }
 
 std::string readWhole(const std::string& path) {
@@ -174,8 +168,8 @@ bool startSway(const std::vector<HeadlessOutput>& outputs, const std::string& ex
         *problem = "cannot start sway";
         return false;
     }
-    const double deadline = secondsSinceBoot() + kStartSeconds;
-    while (secondsSinceBoot() < deadline) {
+    const double deadline = secondsNow() + kStartSeconds;
+    while (secondsNow() < deadline) {
         if (!compositorAlive(*out, problem)) return false;
         out->socketPath = findEntry(out->runtimeDir, "wayland-", "");
         out->ipcSocketPath = findEntry(out->runtimeDir, "sway-ipc.", ".sock");
@@ -209,8 +203,8 @@ bool startWeston(int width, int height, Compositor* out, std::string* problem) {
         return false;
     }
     const std::string socket = out->runtimeDir + "/wayland-test";
-    const double deadline = secondsSinceBoot() + kStartSeconds;
-    while (secondsSinceBoot() < deadline) {
+    const double deadline = secondsNow() + kStartSeconds;
+    while (secondsNow() < deadline) {
         if (!compositorAlive(*out, problem)) return false;
         struct stat status;
         if (stat(socket.c_str(), &status) == 0 && S_ISSOCK(status.st_mode)) {
@@ -226,10 +220,10 @@ bool startWeston(int width, int height, Compositor* out, std::string* problem) {
 void stopCompositor(Compositor& compositor, bool sigkill) {
     if (compositor.pid > 0) {
         kill(compositor.pid, sigkill ? SIGKILL : SIGTERM);
-        const double deadline = secondsSinceBoot() + 10.0;
+        const double deadline = secondsNow() + 10.0;
         int status = 0;
         while (waitpid(compositor.pid, &status, WNOHANG) != compositor.pid) {
-            if (secondsSinceBoot() > deadline) {
+            if (secondsNow() > deadline) {
                 kill(compositor.pid, SIGKILL);
                 waitpid(compositor.pid, &status, 0);
                 break;

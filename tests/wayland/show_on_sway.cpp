@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/seconds.h"
 #include "tests/wayland/compositor.h"
 #include "tests/wayland/saver_pictures.h"
 
@@ -27,12 +28,6 @@ namespace {
 
 // Generous, for a busy machine; a covered output is seen within a second or two.
 constexpr double kCoverSeconds = 60.0;
-
-double secondsNow() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 bool writePpm(const Image& image, const std::string& path) {
     std::ofstream file(path, std::ios::binary);
