@@ -11,8 +11,9 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
-from documentation_test import (help_default, help_options, man_options,  # noqa: E402
-                                man_sections, read, roff_plain, synopsis_options)
+from documentation_test import (expect_page_renders_cleanly, help_default,  # noqa: E402
+                                help_options, man_options, man_sections, read, roff_plain,
+                                synopsis_options)
 
 PROGRAM = VERSION = SOURCE = ""
 
@@ -88,13 +89,7 @@ class ManualPage(unittest.TestCase):
         self.assertIn(locking[0], readme)
 
     def test_renders_without_warnings(self):
-        environment = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80", MANROFFSEQ="")
-        result = subprocess.run(
-            ["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z", self.path],
-            capture_output=True, text=True, env=environment, timeout=60)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(result.stderr, "")
-        self.assertGreater(len(result.stdout), 1000)
+        expect_page_renders_cleanly(self, self.path)
 
 
 class HelpText(unittest.TestCase):

@@ -103,6 +103,17 @@ def xml_arguments(root):
     return arguments
 
 
+def expect_page_renders_cleanly(test, path):
+    """man renders the page, at some length, without a single warning."""
+    environment = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80", MANROFFSEQ="")
+    result = subprocess.run(
+        ["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z", path],
+        capture_output=True, text=True, env=environment, timeout=60)
+    test.assertEqual(result.returncode, 0, result.stderr)
+    test.assertEqual(result.stderr, "")
+    test.assertGreater(len(result.stdout), 1000)
+
+
 class ManualPage(unittest.TestCase):
     def setUp(self):
         self.page = read(os.path.join(SOURCE, "resources", "vorlane.6x"))
@@ -148,14 +159,7 @@ class ManualPage(unittest.TestCase):
         self.assertEqual(page_lines, readme_lines)
 
     def test_renders_without_warnings(self):
-        environment = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80", MANROFFSEQ="")
-        result = subprocess.run(
-            ["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z",
-             os.path.join(SOURCE, "resources", "vorlane.6x")],
-            capture_output=True, text=True, env=environment, timeout=60)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(result.stderr, "")
-        self.assertGreater(len(result.stdout), 1000)
+        expect_page_renders_cleanly(self, os.path.join(SOURCE, "resources", "vorlane.6x"))
 
 
 class HelpText(unittest.TestCase):
