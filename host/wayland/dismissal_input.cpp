@@ -5,7 +5,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include "host/wayland/wayland_session.h"
-#include "host/win32_portable/dismissal_rules.h"
+#include "host/common/pointer_threshold.h"
 
 namespace {
 

@@ -2,19 +2,10 @@
 
 #include <cstdint>
 
-// The saver's two numeric dismissal rules, kept apart from Win32 so they can be checked
-// everywhere.
+#include "host/common/pointer_threshold.h"
 
-// Whether the cursor at (x, y) has gone farther than `threshold` pixels from the anchor on
-// either axis. The comparison is signed and strict: a negative threshold is exceeded by every
-// position, the anchor itself included. The distances are formed in 64 bits so that no pair of
-// screen coordinates can overflow.
-inline bool cursorBeyondThreshold(std::int32_t anchorX, std::int32_t anchorY, std::int32_t x,
-                                  std::int32_t y, std::int32_t threshold) {
-    const std::int64_t dx = static_cast<std::int64_t>(x) - anchorX;
-    const std::int64_t dy = static_cast<std::int64_t>(y) - anchorY;
-    return (dx < 0 ? -dx : dx) > threshold || (dy < 0 ? -dy : dy) > threshold;
-}
+// The Windows saver's password grace period, kept apart from Win32 so it can be checked
+// everywhere.
 
 // Whether `nowTick` still lies in the grace period that starts at `startTick` and lasts
 // `delaySeconds`, its last millisecond included. Both the tick difference and the limit wrap as
