@@ -19,6 +19,7 @@ packages=(
   python3 python3-pil fonts-dejavu-core libjpeg-turbo-progs valgrind hyperfine clang-format
   man-db groff-base lintian zip stress-ng
   libwayland-dev wayland-protocols libxkbcommon-dev sway weston grim wtype
+  libwebp-dev libheif-dev libheif-examples webp msitools wixl xscreensaver
 )
 
 missing=()
@@ -48,10 +49,12 @@ if [ ! -f "$src_list" ] && ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/s
 fi
 
 # wayland-protocols does not carry wlroots' own protocols: the Wayland saver's layer surfaces,
-# and the virtual pointer and keyboard its tests give the compositor's seat. wlroots' source
-# package does; the build generates their code from the copies in the cache.
+# the virtual pointer and keyboard its tests give the compositor's seat, and the screen copy its
+# desktop mode captures outputs with. wlroots' source package does; the build generates their
+# code from the copies in the cache.
 wlr_protocols=$VORLANE_WLR_PROTOCOLS
-wlr_names=(wlr-layer-shell-unstable-v1 wlr-virtual-pointer-unstable-v1 virtual-keyboard-unstable-v1)
+wlr_names=(wlr-layer-shell-unstable-v1 wlr-virtual-pointer-unstable-v1 virtual-keyboard-unstable-v1
+  wlr-screencopy-unstable-v1)
 wlr_missing=0
 for name in "${wlr_names[@]}"; do [ -f "$wlr_protocols/$name.xml" ] || wlr_missing=1; done
 
