@@ -40,7 +40,7 @@ std::unique_ptr<TextureImage> loadOnce(PictureLoader* loader,
         listPictureFiles(loader->settings.folder, kMostPictureFiles, loader->stopping, report);
     std::unique_ptr<TextureImage> image(new (std::nothrow) TextureImage());
     if (!image) return nullptr;
-    if (!makePictureAtlas(files, mask, random, loader->stopping, report, image.get())) {
+    if (!makePictureAtlas(files, mask, loader->settings.atlasScale, random, loader->stopping, report, image.get())) {
         if (!loader->stopping.load()) reportNoneUsable(report, loader->settings.folder);
         return nullptr;
     }

@@ -14,6 +14,7 @@ struct PictureLoaderSettings {
     long changeMinutes = 10;  // a new choice this often; 0 loads once
     std::FILE* messages = stderr;
     const char* program = "vorlane";  // what the messages start with
+    int atlasScale = 1;               // the cells' size, from pictureAtlasScaleFor
 };
 
 struct PictureLoader;

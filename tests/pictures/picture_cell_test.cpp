@@ -65,7 +65,7 @@ protected:
     void SetUp() override {
         std::string problem;
         ASSERT_TRUE(decodeCarriedMask(&mask, &problem)) << problem;
-        ASSERT_TRUE(startPictureAtlas(mask, &image));
+        ASSERT_TRUE(startPictureAtlas(mask, 1, &image));
     }
     void TearDown() override { delete[] image.pixels; }
 
