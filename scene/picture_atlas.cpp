@@ -92,8 +92,8 @@ unsigned char enlargedMask(const std::vector<unsigned char>& mask, int scale, in
     const double fx = mx - x0;
     const double fy = my - y0;
     const auto at = [&](int px, int py) {
-        return static_cast<double>(mask[static_cast<std::size_t>(py) * kPictureAtlasWidth +
-                                        static_cast<std::size_t>(px)]);
+        return static_cast<double>(
+            mask[static_cast<std::size_t>(py) * kPictureAtlasWidth + static_cast<std::size_t>(px)]);
     };
     const double top = at(x0, y0) + (at(x1, y0) - at(x0, y0)) * fx;
     const double bottom = at(x0, y1) + (at(x1, y1) - at(x0, y1)) * fx;
@@ -104,8 +104,8 @@ unsigned char enlargedMask(const std::vector<unsigned char>& mask, int scale, in
 
 int pictureAtlasScaleFor(int screenHeight, int maxTextureSize) {
     const double wanted = largestCardHeightPixels(screenHeight) / kPictureCellHeight;
-    int scale = std::clamp(static_cast<int>(std::ceil(wanted - 1e-9)), 1,
-                           kLargestPictureAtlasScale);
+    int scale =
+        std::clamp(static_cast<int>(std::ceil(wanted - 1e-9)), 1, kLargestPictureAtlasScale);
     while (scale > 1 && kPictureAtlasWidth * scale > maxTextureSize) --scale;
     return scale;
 }
@@ -141,8 +141,8 @@ bool decodeCarriedMask(std::vector<unsigned char>* mask, std::string* problem) {
 }
 
 bool startPictureAtlas(const std::vector<unsigned char>& mask, int scale, TextureImage* image) {
-    const std::size_t maskTexels =
-        static_cast<std::size_t>(kPictureAtlasWidth) * static_cast<std::size_t>(kPictureAtlasHeight);
+    const std::size_t maskTexels = static_cast<std::size_t>(kPictureAtlasWidth) *
+                                   static_cast<std::size_t>(kPictureAtlasHeight);
     if (mask.size() != maskTexels || scale < 1 || scale > kLargestPictureAtlasScale) return false;
     const std::size_t texels = maskTexels * static_cast<std::size_t>(scale * scale);
     image->pixels = new (std::nothrow) unsigned char[texels * 4]();

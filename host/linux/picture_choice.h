@@ -19,5 +19,5 @@ constexpr std::size_t kLargestPictureFile = 64u << 20;
 // into its cell with mask's soft edge. A file that cannot be used is reported and passed over.
 // False, with image left empty, when none could be used or stop was set.
 bool makePictureAtlas(const std::vector<std::string>& files, const std::vector<unsigned char>& mask,
-                      int scale, std::mt19937* random, const std::atomic<bool>& stop, PictureReport* report,
-                      TextureImage* image);
+                      int scale, std::mt19937* random, const std::atomic<bool>& stop,
+                      PictureReport* report, TextureImage* image);

@@ -120,8 +120,8 @@ TEST(PictureDecode, WhatIsNoUsablePictureIsRefusedWithItsReason) {
         SCOPED_TRACE(c.name);
         DecodedPicture decoded;
         std::string problem;
-        EXPECT_FALSE(
-            decodePicture(c.bytes.data(), c.bytes.size(), pictureCellLimits(1), &decoded, &problem));
+        EXPECT_FALSE(decodePicture(c.bytes.data(), c.bytes.size(), pictureCellLimits(1), &decoded,
+                                   &problem));
         EXPECT_FALSE(problem.empty());
         EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
         EXPECT_EQ(problem.find('\n'), std::string::npos) << "one line: " << problem;
