@@ -17,6 +17,7 @@
 #include "host/linux/picture_loader.h"
 #include "host/linux/software_renderer.h"
 #include "host/linux/stop_request.h"
+#include "host/wayland/desktop_pictures.h"
 #include "host/wayland/options.h"
 #include "host/wayland/output_surface.h"
 #include "host/wayland/wayland_session.h"
@@ -331,12 +332,18 @@ int main(int argc, char** argv) {
     run.session.useSeat = options.mode != WaylandMode::Wallpaper;
     // Nothing here follows xscreensaver's settings: only -images names a folder.
     const char* home = std::getenv("HOME");
-    run.pictureSettings.folder = pictureFolderToUse(options.pictures, home ? home : "", false);
+    if (!options.pictures.desktop) {
+        run.pictureSettings.folder = pictureFolderToUse(options.pictures, home ? home : "", false);
+    }
     run.pictureSettings.changeMinutes = options.pictures.changeMinutes;
     run.pictureSettings.program = "vorlane-wayland";
     if (!openWaylandSession(&run.session, &run.problem)) {
         std::fprintf(stderr, "vorlane-wayland: %s\n", run.problem);
         return 1;
+    }
+    // The outputs are copied before the saver's surfaces can show in them.
+    if (options.pictures.desktop) {
+        prepareDesktopPictures(run.session, options.outputName, &run.pictureSettings);
     }
     LoopEnd end = LoopEnd::Failed;
     if (chooseSurfaces(run, options) && startGl(run)) end = runFrameLoop(run, options);
