@@ -121,6 +121,22 @@ int removeEntry(const char* path, const struct stat*, int, FTW*) {
     return remove(path);
 }
 
+// As root, the words that start a compositor as nobody (sway will not run as root), with the
+// runtime directory made that user's; as anyone else, none.
+bool unprivileged(const Compositor& compositor, std::vector<std::string>* argv,
+                  std::string* problem) {
+    if (geteuid() != 0) return true;
+    const passwd* user = getpwnam("nobody");
+    const group* users = getgrnam("nogroup");
+    if (user == nullptr || users == nullptr ||
+        chown(compositor.runtimeDir.c_str(), user->pw_uid, users->gr_gid) != 0) {
+        *problem = "cannot hand the runtime directory to nobody";
+        return false;
+    }
+    *argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    return true;
+}
+
 // Starts sway as an unprivileged user with the configuration given, in the directory made for
 // it, and waits until it answers on both sockets and lists the output named ready.
 bool launchSway(const std::string& configText, const std::vector<std::string>& backendVariables,
@@ -132,17 +148,7 @@ bool launchSway(const std::string& configText, const std::vector<std::string>& b
     chmod(configPath.c_str(), 0644);
 
     std::vector<std::string> argv;
-    if (geteuid() == 0) {
-        // sway will not run as root; the runtime directory becomes the unprivileged user's.
-        const passwd* user = getpwnam("nobody");
-        const group* users = getgrnam("nogroup");
-        if (user == nullptr || users == nullptr ||
-            chown(out->runtimeDir.c_str(), user->pw_uid, users->gr_gid) != 0) {
-            *problem = "cannot hand the runtime directory to nobody";
-            return false;
-        }
-        argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
-    }
+    if (!unprivileged(*out, &argv, problem)) return false;
     for (const char* word : {"sway", "-c"}) argv.push_back(word);
     argv.push_back(configPath);
     std::vector<std::string> environment = {
@@ -238,6 +244,36 @@ bool removeNestedOutput(const NestedSway& sway, const std::string& outputName,
 void stopNestedSway(NestedSway& sway, bool sigkillGuest) {
     stopCompositor(sway.guest, sigkillGuest);
     stopCompositor(sway.host);
+}
+
+bool startCage(Compositor* out, std::string* problem) {
+    out->kind = CompositorKind::Cage;
+    if (!makeTestDirectory(out, problem)) return false;
+    std::vector<std::string> argv;
+    if (!unprivileged(*out, &argv, problem)) return false;
+    // A program that never connects: cage runs as long as it does.
+    for (const char* word : {"cage", "--", "sleep", "infinity"}) argv.push_back(word);
+    const std::vector<std::string> environment = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin",
+                                                  "XDG_RUNTIME_DIR=" + out->runtimeDir,
+                                                  "HOME=" + out->runtimeDir,
+                                                  "WLR_BACKENDS=headless",
+                                                  "WLR_RENDERER=pixman",
+                                                  "WLR_LIBINPUT_NO_DEVICES=1"};
+    out->pid = spawn(argv, environment, out->directory + "/log");
+    if (out->pid < 0) {
+        *problem = "cannot start cage";
+        return false;
+    }
+    const double deadline = secondsNow() + kStartSeconds;
+    while (secondsNow() < deadline) {
+        if (!compositorAlive(*out, problem)) return false;
+        out->socketPath = findEntry(out->runtimeDir, "wayland-", "");
+        Image shot;
+        if (!out->socketPath.empty() && screenshot(*out, "HEADLESS-1", &shot)) return true;
+        nap();
+    }
+    *problem = "cage did not answer in time:\n" + readWhole(out->directory + "/log");
+    return false;
 }
 
 bool startWeston(int width, int height, Compositor* out, std::string* problem) {
@@ -353,7 +389,7 @@ bool parsePpm(const std::string& data, Image* out) {
 
 bool screenshot(const Compositor& compositor, const std::string& outputName, Image* out) {
     std::string data;
-    if (compositor.kind == CompositorKind::Sway) {
+    if (compositor.kind != CompositorKind::Weston) {
         // grim writes its own messages to the same log: a picture starts with its magic.
         if (runTool(compositor, {"grim", "-t", "ppm", "-o", outputName, "-"}, &data) != 0) {
             return false;

@@ -14,7 +14,7 @@ struct HeadlessOutput {
     int scale = 1;
 };
 
-enum class CompositorKind { Sway, Weston };
+enum class CompositorKind { Sway, Weston, Cage };
 
 struct Compositor {
     CompositorKind kind = CompositorKind::Sway;
@@ -67,6 +67,11 @@ bool swayHasOutput(const Compositor& compositor, const std::string& outputName);
 // Starts weston's headless backend with one output, its screenshooter allowed.
 bool startWeston(int width, int height, Compositor* out, std::string* problem);
 
+// Starts cage, the kiosk compositor (xdg-shell, no layer shell), on its headless backend with
+// one 1280 x 720 output, HEADLESS-1, and no program of its own to show. It needs Xwayland
+// installed, though it never starts it here.
+bool startCage(Compositor* out, std::string* problem);
+
 // Kills the compositor (when sigkill, at once and without its teardown), waits for it and
 // removes its directory.
 void stopCompositor(Compositor& compositor, bool sigkill = false);
@@ -79,7 +84,8 @@ int runTool(const Compositor& compositor, const std::vector<std::string>& argv,
 // swaymsg with the words of one command.
 bool swayCommand(const Compositor& compositor, const std::string& command);
 
-// The output's picture now: grim on sway, weston's screenshooter on weston (its one output).
+// The output's picture now: grim on sway and cage, weston's screenshooter on weston (its one
+// output).
 bool screenshot(const Compositor& compositor, const std::string& outputName, Image* out);
 
 // Reads a binary PPM (P6, 8 bits).
