@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/linux/desktop_atlas.h"
 #include "host/linux/picture_choice.h"
 #include "host/linux/picture_files.h"
 #include "host/linux/picture_report.h"
@@ -40,11 +41,46 @@ std::unique_ptr<TextureImage> loadOnce(PictureLoader* loader,
         listPictureFiles(loader->settings.folder, kMostPictureFiles, loader->stopping, report);
     std::unique_ptr<TextureImage> image(new (std::nothrow) TextureImage());
     if (!image) return nullptr;
-    if (!makePictureAtlas(files, mask, random, loader->stopping, report, image.get())) {
+    if (!makePictureAtlas(files, mask, loader->settings.atlasScale, random, loader->stopping,
+                          report, image.get())) {
         if (!loader->stopping.load()) reportNoneUsable(report, loader->settings.folder);
         return nullptr;
     }
     return image;
+}
+
+bool isDesktopMode(const PictureLoaderSettings& settings) {
+    return !settings.screens.empty() || settings.takeScreens;
+}
+
+// The atlas cut from the screens, taken afresh where that can be done; a picture that cannot be
+// had is said once and changes nothing.
+std::unique_ptr<TextureImage> loadDesktopOnce(PictureLoader* loader,
+                                              const std::vector<unsigned char>& mask,
+                                              bool* problemSaid, bool* shownOnce) {
+    PictureLoaderSettings& settings = loader->settings;
+    std::string problem;
+    if (settings.takeScreens &&
+        !settings.takeScreens(loader->stopping, &settings.screens, &problem)) {
+        settings.screens.clear();
+    }
+    std::unique_ptr<TextureImage> image(new (std::nothrow) TextureImage());
+    if (!image || loader->stopping.load()) return nullptr;
+    if (!settings.screens.empty() &&
+        makeDesktopAtlas(settings.screens, mask, settings.atlasScale, image.get(), &problem)) {
+        // Pictures of the desktop are kept no longer than it takes to cut them.
+        settings.screens.clear();
+        settings.screens.shrink_to_fit();
+        *shownOnce = true;
+        return image;
+    }
+    if (!*problemSaid) {
+        std::fprintf(settings.messages, "%s: no %spicture of the desktop: %s; %s\n",
+                     settings.program, *shownOnce ? "new " : "", problem.c_str(),
+                     *shownOnce ? "keeping the one shown" : "showing the carried pictures");
+        *problemSaid = true;
+    }
+    return nullptr;
 }
 
 void runWorker(PictureLoader* loader) {
@@ -60,8 +96,16 @@ void runWorker(PictureLoader* loader) {
     }
     std::mt19937 random(std::random_device{}());
     const auto interval = std::chrono::minutes(loader->settings.changeMinutes);
+    const bool desktop = isDesktopMode(loader->settings);
+    // A desktop picture that cannot be taken afresh is shown once and kept.
+    const bool changes = loader->settings.changeMinutes != 0 &&
+                         (!desktop || static_cast<bool>(loader->settings.takeScreens));
+    bool desktopProblemSaid = false;
+    bool desktopShown = false;
     while (!loader->stopping.load()) {
-        std::unique_ptr<TextureImage> image = loadOnce(loader, mask, &random, &report);
+        std::unique_ptr<TextureImage> image =
+            desktop ? loadDesktopOnce(loader, mask, &desktopProblemSaid, &desktopShown)
+                    : loadOnce(loader, mask, &random, &report);
         std::unique_lock<std::mutex> held(loader->lock);
         // One waiting atlas at most: a newer choice replaces one the scene has not taken.
         if (image) {
@@ -69,7 +113,7 @@ void runWorker(PictureLoader* loader) {
             loader->ready = std::move(image);
         }
         const auto stopped = [loader] { return loader->stopping.load(); };
-        if (loader->settings.changeMinutes == 0) {
+        if (!changes) {
             loader->wake.wait(held, stopped);
         } else {
             loader->wake.wait_for(held, interval, stopped);
@@ -80,7 +124,7 @@ void runWorker(PictureLoader* loader) {
 }  // namespace
 
 PictureLoader* startPictureLoader(const PictureLoaderSettings& settings) {
-    if (settings.folder.empty()) return nullptr;
+    if (settings.folder.empty() && !isDesktopMode(settings)) return nullptr;
     auto* loader = new (std::nothrow) PictureLoader();
     if (loader == nullptr) return nullptr;
     loader->settings = settings;

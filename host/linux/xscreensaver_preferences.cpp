@@ -39,6 +39,35 @@ std::string resolved(const std::string& path, const std::string& home) {
     return path;
 }
 
+// The last value of name in text, as xscreensaver reads its file; false when none is set.
+bool lastValue(const std::string& text, const char* name, std::string* value) {
+    bool found = false;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        if (resourceValue(text.substr(start, end - start), name, value)) found = true;
+        start = end + 1;
+    }
+    return found;
+}
+
+// The whole of home/.xscreensaver, up to its first kMostSettingsBytes; empty when there is none.
+std::string settingsText(const std::string& home) {
+    std::string text;
+    if (home.empty()) return text;
+    std::FILE* file = std::fopen((home + "/.xscreensaver").c_str(), "rb");
+    if (file == nullptr) return text;
+    char buffer[4096];
+    std::size_t got = 0;
+    while (text.size() < kMostSettingsBytes &&
+           (got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        text.append(buffer, got);
+    }
+    std::fclose(file);
+    return text;
+}
+
 }  // namespace
 
 std::string xscreensaverImageFolder(const std::string& text, const std::string& home) {
@@ -60,15 +89,18 @@ std::string xscreensaverImageFolder(const std::string& text, const std::string& 
 
 std::string xscreensaverImageFolderOf(const std::string& home) {
     if (home.empty()) return "";
-    std::FILE* file = std::fopen((home + "/.xscreensaver").c_str(), "rb");
-    if (file == nullptr) return "";
-    std::string text;
-    char buffer[4096];
-    std::size_t got = 0;
-    while (text.size() < kMostSettingsBytes &&
-           (got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        text.append(buffer, got);
+    return xscreensaverImageFolder(settingsText(home), home);
+}
+
+bool xscreensaverAllowsDesktopPictures(const std::string& text) {
+    std::string value;
+    if (!lastValue(text, "grabDesktopImages", &value)) return true;
+    for (const char* word : {"false", "no", "off", "0"}) {
+        if (strcasecmp(value.c_str(), word) == 0) return false;
     }
-    std::fclose(file);
-    return xscreensaverImageFolder(text, home);
+    return true;
+}
+
+bool xscreensaverAllowsDesktopPicturesOf(const std::string& home) {
+    return xscreensaverAllowsDesktopPictures(settingsText(home));
 }

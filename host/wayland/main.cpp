@@ -14,9 +14,11 @@
 #include "host/linux/fps_overlay.h"
 #include "host/linux/frame_schedule.h"
 #include "host/linux/monotonic_clock.h"
+#include "host/linux/picture_atlas_scale.h"
 #include "host/linux/picture_loader.h"
 #include "host/linux/software_renderer.h"
 #include "host/linux/stop_request.h"
+#include "host/wayland/desktop_pictures.h"
 #include "host/wayland/options.h"
 #include "host/wayland/output_surface.h"
 #include "host/wayland/wayland_session.h"
@@ -175,6 +177,15 @@ bool waitAndDispatch(wl_display* display, int timeoutMilliseconds) {
     return wl_display_dispatch_pending(display) >= 0 && !compositorGone(display);
 }
 
+// In buffer pixels: the user's pictures get cells as large as the cards on the tallest output.
+int tallestSurfaceHeight(const SaverRun& run) {
+    int tallest = run.toplevel.bufferHeight;
+    for (const std::unique_ptr<WaylandOutput>& output : run.session.outputs) {
+        if (output->surface.bufferHeight > tallest) tallest = output->surface.bufferHeight;
+    }
+    return tallest;
+}
+
 int millisecondsUntil(std::int64_t microseconds) {
     return static_cast<int>((microseconds + 999) / 1000);
 }
@@ -216,6 +227,7 @@ LoopEnd runFrameLoop(SaverRun& run, const WaylandOptions& options) {
         // The user's pictures start loading once the carried ones are on screen, so that the
         // decoding never competes with the first frame.
         if (!run.picturesStarted) {
+            run.pictureSettings.atlasScale = pictureAtlasScaleForContext(tallestSurfaceHeight(run));
             run.pictures = startPictureLoader(run.pictureSettings);
             run.picturesStarted = true;
         }
@@ -235,6 +247,17 @@ SurfaceKind surfaceKindFor(const WaylandOptions& options, bool layerShell) {
     return layerShell ? SurfaceKind::Overlay : SurfaceKind::Fullscreen;
 }
 
+// The outputs have all been announced and described once the session is open: a name that none
+// has would leave nothing to draw on and nothing to end the saver.
+bool namedOutputExists(SaverRun& run, const WaylandOptions& options) {
+    if (options.mode == WaylandMode::Window || options.outputName == nullptr ||
+        fullscreenOutput(run.session, options) != nullptr) {
+        return true;
+    }
+    run.problem = "no output has the name given with -output";
+    return false;
+}
+
 // Chooses the surfaces and the input rules for the mode, as far as the compositor allows.
 bool chooseSurfaces(SaverRun& run, const WaylandOptions& options) {
     WaylandSession& session = run.session;
@@ -244,13 +267,6 @@ bool chooseSurfaces(SaverRun& run, const WaylandOptions& options) {
         run.problem =
             "wallpaper mode needs a compositor with the layer shell "
             "(wlr-layer-shell), as sway, Hyprland and KDE Plasma have";
-        return false;
-    }
-    // The outputs have all been announced and described by now: a name that none has would
-    // leave nothing to draw on and nothing to end the saver.
-    if (run.kind != SurfaceKind::Window && options.outputName != nullptr &&
-        fullscreenOutput(session, options) == nullptr) {
-        run.problem = "no output has the name given with -output";
         return false;
     }
     if (!run.usesLayers) {
@@ -337,7 +353,9 @@ int main(int argc, char** argv) {
     run.session.useSeat = options.mode != WaylandMode::Wallpaper;
     // Nothing here follows xscreensaver's settings: only -images names a folder.
     const char* home = std::getenv("HOME");
-    run.pictureSettings.folder = pictureFolderToUse(options.pictures, home ? home : "", false);
+    if (!options.pictures.desktop) {
+        run.pictureSettings.folder = pictureFolderToUse(options.pictures, home ? home : "", false);
+    }
     run.pictureSettings.changeMinutes = options.pictures.changeMinutes;
     run.pictureSettings.program = "vorlane-wayland";
     if (!openWaylandSession(&run.session, kAnswerMilliseconds, &run.connectProblem)) {
@@ -346,7 +364,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     LoopEnd end = LoopEnd::Failed;
-    if (chooseSurfaces(run, options) && startGl(run)) end = runFrameLoop(run, options);
+    if (namedOutputExists(run, options)) {
+        // The outputs are copied before the saver's surfaces can show in them.
+        if (options.pictures.desktop) {
+            prepareDesktopPictures(run.session, options.outputName, &run.pictureSettings);
+        }
+        if (chooseSurfaces(run, options) && startGl(run)) end = runFrameLoop(run, options);
+    }
     // Whatever failed, in the EGL set-up as much as in a frame: a lost connection is the cause.
     if (end == LoopEnd::Failed && compositorGone(run.session.display)) {
         end = LoopEnd::CompositorGone;
