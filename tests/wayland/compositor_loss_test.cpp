@@ -1,8 +1,9 @@
 // The real Wayland saver when its compositor goes, at any moment: Debian's sway, headless,
-// killed at once (SIGKILL, no teardown of its own) while the saver connects, sets up EGL, makes
-// its surfaces, draws, takes a new output, takes an output's removal, or waits for frame
-// callbacks of a compositor that has stopped. Each run must end within two seconds of the kill
-// with status 1 and one line of its own, not by a signal, and spend no CPU after the loss.
+// killed at once (SIGKILL, no teardown of its own) while the saver connects, copies the outputs
+// for --desktop, sets up EGL, makes its surfaces, draws, takes a new output or an output's
+// removal, or waits for the frame callbacks of a compositor that has stopped. Each run must end
+// within two seconds of the kill with status 1 and one line of its own, not by a signal, and
+// spend no CPU after the loss.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -27,10 +28,11 @@ constexpr double kPictureSeconds = 30.0;
 constexpr double kCpuAfterLossSeconds = 0.5;
 
 enum class Moment {
-    AfterStart,     // killDelay after the saver's start
-    OutputAdded,    // killDelay after an output was added while it drew
-    OutputRemoved,  // killDelay after an output was removed while it drew (nested sway)
-    Stopped,        // stopped (SIGSTOP) while it drew, killed killDelay later
+    AfterStart,      // killDelay after the saver's start
+    CopyingDesktop,  // killDelay after the start with --desktop, while it copies the outputs
+    OutputAdded,     // killDelay after an output was added while it drew
+    OutputRemoved,   // killDelay after an output was removed while it drew (nested sway)
+    Stopped,         // stopped (SIGSTOP) while it drew, killed killDelay later
 };
 
 struct LossCase {
@@ -39,7 +41,7 @@ struct LossCase {
 };
 
 std::string caseName(const ::testing::TestParamInfo<LossCase>& info) {
-    const char* names[] = {"KilledAt", "KilledAfterAnOutputWasAdded",
+    const char* names[] = {"KilledAt", "KilledWithDesktopAt", "KilledAfterAnOutputWasAdded",
                            "KilledAfterAnOutputWasRemoved", "StoppedThenKilled"};
     return std::string(names[static_cast<int>(info.param.moment)]) +
            std::to_string(info.param.killDelayMs) + "ms";
@@ -58,6 +60,7 @@ std::vector<LossCase> lossCases() {
     for (int i = 0; i < 10; ++i) {
         cases.push_back({Moment::AfterStart, 500 + i * 450 + static_cast<int>(random() % 450)});
     }
+    for (int delay : {20, 50, 90, 150, 250}) cases.push_back({Moment::CopyingDesktop, delay});
     for (int delay : {0, 5, 20, 50, 120, 300}) cases.push_back({Moment::OutputAdded, delay});
     for (int delay : {0, 10, 40, 150}) cases.push_back({Moment::OutputRemoved, delay});
     for (int delay : {100, 600}) cases.push_back({Moment::Stopped, delay});
@@ -68,11 +71,11 @@ class CompositorLoss : public ::testing::TestWithParam<LossCase> {
 protected:
     void TearDown() override { stopNestedSway(sway_); }
 
-    bool startSaver(SaverProcess& saver) {
+    bool startSaver(SaverProcess& saver, const std::vector<std::string>& arguments) {
         for (const auto& variable : compositorVariables(sway_.guest)) {
             saver.setVariable(variable.first, variable.second);
         }
-        return saver.start({});
+        return saver.start(arguments);
     }
 
     // Waits until the output shows the saver's picture: a drawn frame of many colours.
@@ -101,10 +104,13 @@ TEST_P(CompositorLoss, EndsWithinTwoSecondsWithStatusOneAndOneLine) {
             << problem;
     }
     SaverProcess saver;
-    ASSERT_TRUE(startSaver(saver));
+    ASSERT_TRUE(startSaver(saver, c.moment == Moment::CopyingDesktop
+                                      ? std::vector<std::string>{"--desktop"}
+                                      : std::vector<std::string>{}));
     const double started = secondsNow();
     switch (c.moment) {
         case Moment::AfterStart:
+        case Moment::CopyingDesktop:
             pause(started + c.killDelayMs / 1000.0 - secondsNow());
             break;
         case Moment::OutputAdded:
