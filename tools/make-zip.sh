@@ -11,12 +11,7 @@ package_setup make-zip "$1" "$2"
 
 stage=$(mktemp -d "$out/.make-zip.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
-cp "$build/host/win32/vorlane.scr" "$stage/vorlane.scr"
-# The static C++ runtime brings its symbols and debugging sections; the resources stay.
-"${STRIP:-x86_64-w64-mingw32-strip}" "$stage/vorlane.scr"
-sed -e "s/@VERSION@/$version/" -e 's/$/\r/' "$root/resources/windows-readme.txt" >"$stage/README.txt"
-sed -e 's/$/\r/' "$root/LICENSE" >"$stage/LICENSE.txt"
-touch -d "@$SOURCE_DATE_EPOCH" "$stage"/*
+stage_windows_files "$stage" "$version"
 
 zip_file=$out/vorlane-$version-windows-x86_64.zip
 rm -f "$zip_file"

@@ -6,6 +6,8 @@
 #                                            Wayland, checked by lintian (tools/make-deb.sh)
 #   vorlane-<version>-windows-x86_64.zip     vorlane.scr, README.txt and LICENSE.txt
 #                                            (tools/make-zip.sh makes it)
+#   vorlane-<version>-x86_64.msi             the same three files as a Windows installer, for
+#                                            every user of the machine (tools/make-msi.sh)
 # The builds go to build/release-linux and build/release-windows (under VORLANE_BUILD_DIR when
 # that is set); both are removed first, so nothing of an earlier build gets in.
 set -euo pipefail
@@ -47,16 +49,19 @@ grep -v '^running with root privileges' "$linux.lintian.log" || true
 [ $lint_status -eq 0 ] || { echo "package: lintian reports errors" >&2; exit 1; }
 linux_seconds=$((SECONDS - started))
 
-# The Windows screen saver, with its read-me and the licence (tools/make-zip.sh).
+# The Windows screen saver, with its read-me and the licence, as a zip (tools/make-zip.sh) and
+# as an installer (tools/make-msi.sh).
 started=$SECONDS
 windows=$builds/release-windows
 fresh_build "$windows" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DVORLANE_JPEG_ROOT="$cache/libjpeg-turbo-mingw64"
-rm -f "$out"/vorlane-*-windows-x86_64.zip
+rm -f "$out"/vorlane-*-windows-x86_64.zip "$out"/vorlane-*-x86_64.msi
 zip_file=$("$root/tools/make-zip.sh" "$windows" "$out")
+msi_file=$("$root/tools/make-msi.sh" "$windows" "$out")
 windows_seconds=$((SECONDS - started))
 
 echo
 echo "packages in $out:"
 echo "  $(basename "$deb")  $(stat -c %s "$deb") bytes  (build and package: ${linux_seconds} s)"
-echo "  $(basename "$zip_file")  $(stat -c %s "$zip_file") bytes  (build and package: ${windows_seconds} s)"
+echo "  $(basename "$zip_file")  $(stat -c %s "$zip_file") bytes  (build and both packages: ${windows_seconds} s)"
+echo "  $(basename "$msi_file")  $(stat -c %s "$msi_file") bytes"

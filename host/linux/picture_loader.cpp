@@ -10,9 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "host/linux/desktop_atlas.h"
 #include "host/linux/picture_choice.h"
 #include "host/linux/picture_files.h"
 #include "host/linux/picture_report.h"
+#include "host/linux/xscreensaver_preferences.h"
 #include "scene/cereal_scene.h"
 #include "scene/picture_atlas.h"
 
@@ -33,18 +35,64 @@ void freeImage(std::unique_ptr<TextureImage>& image) {
     image.reset();
 }
 
+// A new choice from the folder. Once the user's pictures are on the cards, a folder that has
+// gone or holds nothing usable any more leaves them there, and the lines say so.
 std::unique_ptr<TextureImage> loadOnce(PictureLoader* loader,
                                        const std::vector<unsigned char>& mask, std::mt19937* random,
-                                       PictureReport* report) {
+                                       PictureReport* report, bool* shownOnce) {
     const std::vector<std::string> files =
         listPictureFiles(loader->settings.folder, kMostPictureFiles, loader->stopping, report);
     std::unique_ptr<TextureImage> image(new (std::nothrow) TextureImage());
     if (!image) return nullptr;
-    if (!makePictureAtlas(files, mask, random, loader->stopping, report, image.get())) {
-        if (!loader->stopping.load()) reportNoneUsable(report, loader->settings.folder);
+    const bool made = makePictureAtlas(files, mask, loader->settings.atlasScale, random,
+                                       loader->stopping, report, image.get());
+    if (loader->stopping.load()) return nullptr;
+    reportUnnamedCount(report);
+    if (!made) {
+        if (*shownOnce) {
+            reportKeptPictures(report, loader->settings.folder);
+        } else {
+            reportNoneUsable(report, loader->settings.folder);
+        }
         return nullptr;
     }
+    clearKept(report);
+    *shownOnce = true;
     return image;
+}
+
+bool isDesktopMode(const PictureLoaderSettings& settings) {
+    return !settings.screens.empty() || settings.takeScreens;
+}
+
+// The atlas cut from the screens, taken afresh where that can be done; a picture that cannot be
+// had is said once and changes nothing.
+std::unique_ptr<TextureImage> loadDesktopOnce(PictureLoader* loader,
+                                              const std::vector<unsigned char>& mask,
+                                              bool* problemSaid, bool* shownOnce) {
+    PictureLoaderSettings& settings = loader->settings;
+    std::string problem;
+    if (settings.takeScreens &&
+        !settings.takeScreens(loader->stopping, &settings.screens, &problem)) {
+        settings.screens.clear();
+    }
+    std::unique_ptr<TextureImage> image(new (std::nothrow) TextureImage());
+    if (!image || loader->stopping.load()) return nullptr;
+    if (!settings.screens.empty() &&
+        makeDesktopAtlas(settings.screens, mask, settings.atlasScale, image.get(), &problem)) {
+        // Pictures of the desktop are kept no longer than it takes to cut them.
+        settings.screens.clear();
+        settings.screens.shrink_to_fit();
+        *shownOnce = true;
+        return image;
+    }
+    if (!*problemSaid) {
+        std::fprintf(settings.messages, "%s: no %spicture of the desktop: %s; %s\n",
+                     settings.program, *shownOnce ? "new " : "", problem.c_str(),
+                     *shownOnce ? "keeping the one shown" : "showing the carried pictures");
+        *problemSaid = true;
+    }
+    return nullptr;
 }
 
 void runWorker(PictureLoader* loader) {
@@ -58,10 +106,23 @@ void runWorker(PictureLoader* loader) {
                      problem.c_str());
         return;
     }
+    if (!isDesktopMode(loader->settings) && isFeedAddress(loader->settings.folder)) {
+        reportFeed(&report, loader->settings.folder);
+        return;
+    }
     std::mt19937 random(std::random_device{}());
-    const auto interval = std::chrono::minutes(loader->settings.changeMinutes);
+    const auto interval = loader->settings.minute * loader->settings.changeMinutes;
+    const bool desktop = isDesktopMode(loader->settings);
+    // A desktop picture that cannot be taken afresh is shown once and kept.
+    const bool changes = loader->settings.changeMinutes != 0 &&
+                         (!desktop || static_cast<bool>(loader->settings.takeScreens));
+    bool desktopProblemSaid = false;
+    bool desktopShown = false;
+    bool folderShown = false;
     while (!loader->stopping.load()) {
-        std::unique_ptr<TextureImage> image = loadOnce(loader, mask, &random, &report);
+        std::unique_ptr<TextureImage> image =
+            desktop ? loadDesktopOnce(loader, mask, &desktopProblemSaid, &desktopShown)
+                    : loadOnce(loader, mask, &random, &report, &folderShown);
         std::unique_lock<std::mutex> held(loader->lock);
         // One waiting atlas at most: a newer choice replaces one the scene has not taken.
         if (image) {
@@ -69,7 +130,7 @@ void runWorker(PictureLoader* loader) {
             loader->ready = std::move(image);
         }
         const auto stopped = [loader] { return loader->stopping.load(); };
-        if (loader->settings.changeMinutes == 0) {
+        if (!changes) {
             loader->wake.wait(held, stopped);
         } else {
             loader->wake.wait_for(held, interval, stopped);
@@ -80,7 +141,7 @@ void runWorker(PictureLoader* loader) {
 }  // namespace
 
 PictureLoader* startPictureLoader(const PictureLoaderSettings& settings) {
-    if (settings.folder.empty()) return nullptr;
+    if (settings.folder.empty() && !isDesktopMode(settings)) return nullptr;
     auto* loader = new (std::nothrow) PictureLoader();
     if (loader == nullptr) return nullptr;
     loader->settings = settings;

@@ -11,10 +11,17 @@ constexpr long kLongestChangeMinutes = 7L * 24L * 60L;
 }  // namespace
 
 OptionTaken takePictureOption(int argc, const char* const* argv, int* index,
-                                     PictureOptions* options) {
+                              PictureOptions* options) {
     const char* argument = argv[*index];
     if (isOption(argument, "no-images")) {
         options->carriedOnly = true;
+        options->folder.clear();
+        options->desktop = false;
+        return OptionTaken::Taken;
+    }
+    if (isOption(argument, "desktop")) {
+        options->desktop = true;
+        options->carriedOnly = false;
         options->folder.clear();
         return OptionTaken::Taken;
     }
@@ -27,6 +34,7 @@ OptionTaken takePictureOption(int argc, const char* const* argv, int* index,
         if (value[0] == '\0') return OptionTaken::UnfitValue;
         options->folder = value;
         options->carriedOnly = false;
+        options->desktop = false;
         return OptionTaken::Taken;
     }
     if (!parseBoundedDecimal(value, kLongestChangeMinutes, &options->changeMinutes)) {

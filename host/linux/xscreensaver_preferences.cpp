@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -33,13 +34,55 @@ bool isTrue(const std::string& value) {
 }
 
 std::string resolved(const std::string& path, const std::string& home) {
+    // Left as it is, so that the loader can say what it is rather than look for a folder.
+    if (isFeedAddress(path)) return path;
     if (path == "~") return home;
     if (path.compare(0, 2, "~/") == 0) return home + path.substr(1);
     if (!path.empty() && path[0] != '/') return home + "/" + path;
     return path;
 }
 
+// The last value of name in text, as xscreensaver reads its file; false when none is set.
+bool lastValue(const std::string& text, const char* name, std::string* value) {
+    bool found = false;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        if (resourceValue(text.substr(start, end - start), name, value)) found = true;
+        start = end + 1;
+    }
+    return found;
+}
+
+// The whole of home/.xscreensaver, up to its first kMostSettingsBytes; empty when there is none.
+std::string settingsText(const std::string& home) {
+    std::string text;
+    if (home.empty()) return text;
+    std::FILE* file = std::fopen((home + "/.xscreensaver").c_str(), "rb");
+    if (file == nullptr) return text;
+    char buffer[4096];
+    std::size_t got = 0;
+    while (text.size() < kMostSettingsBytes &&
+           (got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        text.append(buffer, got);
+    }
+    std::fclose(file);
+    return text;
+}
+
 }  // namespace
+
+bool isFeedAddress(const std::string& folder) {
+    const std::size_t separator = folder.find("://");
+    if (separator == std::string::npos || separator == 0) return false;
+    if (!std::isalpha(static_cast<unsigned char>(folder[0]))) return false;
+    for (std::size_t i = 1; i < separator; ++i) {
+        const unsigned char c = static_cast<unsigned char>(folder[i]);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+    }
+    return true;
+}
 
 std::string xscreensaverImageFolder(const std::string& text, const std::string& home) {
     bool chooseRandom = false;
@@ -60,15 +103,18 @@ std::string xscreensaverImageFolder(const std::string& text, const std::string& 
 
 std::string xscreensaverImageFolderOf(const std::string& home) {
     if (home.empty()) return "";
-    std::FILE* file = std::fopen((home + "/.xscreensaver").c_str(), "rb");
-    if (file == nullptr) return "";
-    std::string text;
-    char buffer[4096];
-    std::size_t got = 0;
-    while (text.size() < kMostSettingsBytes &&
-           (got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        text.append(buffer, got);
+    return xscreensaverImageFolder(settingsText(home), home);
+}
+
+bool xscreensaverAllowsDesktopPictures(const std::string& text) {
+    std::string value;
+    if (!lastValue(text, "grabDesktopImages", &value)) return true;
+    for (const char* word : {"false", "no", "off", "0"}) {
+        if (strcasecmp(value.c_str(), word) == 0) return false;
     }
-    std::fclose(file);
-    return xscreensaverImageFolder(text, home);
+    return true;
+}
+
+bool xscreensaverAllowsDesktopPicturesOf(const std::string& home) {
+    return xscreensaverAllowsDesktopPictures(settingsText(home));
 }

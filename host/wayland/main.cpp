@@ -13,9 +13,11 @@
 #include "host/linux/fps_overlay.h"
 #include "host/linux/frame_schedule.h"
 #include "host/linux/monotonic_clock.h"
+#include "host/linux/picture_atlas_scale.h"
 #include "host/linux/picture_loader.h"
 #include "host/linux/software_renderer.h"
 #include "host/linux/stop_request.h"
+#include "host/wayland/desktop_pictures.h"
 #include "host/wayland/options.h"
 #include "host/wayland/output_surface.h"
 #include "host/wayland/wayland_session.h"
@@ -166,6 +168,15 @@ bool waitAndDispatch(wl_display* display, int timeoutMilliseconds) {
     return wl_display_dispatch_pending(display) >= 0 && !compositorGone(display);
 }
 
+// In buffer pixels: the user's pictures get cells as large as the cards on the tallest output.
+int tallestSurfaceHeight(const SaverRun& run) {
+    int tallest = run.toplevel.bufferHeight;
+    for (const std::unique_ptr<WaylandOutput>& output : run.session.outputs) {
+        if (output->surface.bufferHeight > tallest) tallest = output->surface.bufferHeight;
+    }
+    return tallest;
+}
+
 int millisecondsUntil(std::int64_t microseconds) {
     return static_cast<int>((microseconds + 999) / 1000);
 }
@@ -207,6 +218,7 @@ LoopEnd runFrameLoop(SaverRun& run, const WaylandOptions& options) {
         // The user's pictures start loading once the carried ones are on screen, so that the
         // decoding never competes with the first frame.
         if (!run.picturesStarted) {
+            run.pictureSettings.atlasScale = pictureAtlasScaleForContext(tallestSurfaceHeight(run));
             run.pictures = startPictureLoader(run.pictureSettings);
             run.picturesStarted = true;
         }
@@ -320,12 +332,18 @@ int main(int argc, char** argv) {
     run.session.useSeat = options.mode != WaylandMode::Wallpaper;
     // Nothing here follows xscreensaver's settings: only -images names a folder.
     const char* home = std::getenv("HOME");
-    run.pictureSettings.folder = pictureFolderToUse(options.pictures, home ? home : "", false);
+    if (!options.pictures.desktop) {
+        run.pictureSettings.folder = pictureFolderToUse(options.pictures, home ? home : "", false);
+    }
     run.pictureSettings.changeMinutes = options.pictures.changeMinutes;
     run.pictureSettings.program = "vorlane-wayland";
     if (!openWaylandSession(&run.session, &run.problem)) {
         std::fprintf(stderr, "vorlane-wayland: %s\n", run.problem);
         return 1;
+    }
+    // The outputs are copied before the saver's surfaces can show in them.
+    if (options.pictures.desktop) {
+        prepareDesktopPictures(run.session, options.outputName, &run.pictureSettings);
     }
     LoopEnd end = LoopEnd::Failed;
     if (chooseSurfaces(run, options) && startGl(run)) end = runFrameLoop(run, options);

@@ -28,8 +28,10 @@ Interface* bindGlobal(wl_registry* registry, std::uint32_t name, const wl_interf
         wl_registry_bind(registry, name, interface, std::min(offered, known)));
 }
 
-void outputGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                    std::int32_t, const char*, const char*, std::int32_t) {}
+void outputGeometry(void* data, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                    std::int32_t, const char*, const char*, std::int32_t transform) {
+    static_cast<WaylandOutput*>(data)->transform = transform;
+}
 void outputMode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
 
 void outputDone(void* data, wl_output*) {

@@ -22,6 +22,7 @@ struct WaylandOutput {
     zxdg_output_v1* xdgOutput = nullptr;
     std::string name;
     int scale = 1;
+    int transform = WL_OUTPUT_TRANSFORM_NORMAL;  // how its picture is turned on the device
     // Where the output lies in the compositor's layout, in logical pixels: pointer positions on
     // different outputs compare only in this one space.
     int logicalX = 0;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "host/win32/dismissal.h"
+#include "host/win32/primary_screen.h"
 #include "host/win32/saver_globals.h"
 #include "host/win32/wgl_context.h"
 #include "renderer/renderer.h"
@@ -38,7 +39,7 @@ SIZE saverWindowSize(HWND parent) {
         GetWindowRect(parent, &rect);
         return {rect.right - rect.left, rect.bottom - rect.top};
     }
-    return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    return primaryScreenSize();
 }
 
 // A preview must live in a window that its settings page owns and closes. The desktop window
@@ -96,6 +97,16 @@ bool canBeSeen(HWND window) {
 // still be noticed.
 const DWORD kUnseenWaitMilliseconds = 50;
 
+// The picture fills the window whatever size it has now: the full-screen window follows the
+// desktop's size, and the viewport and projection follow the window before the next frame.
+void followClientSize(HWND window, Renderer& renderer) {
+    RECT client = {};
+    if (!GetClientRect(window, &client)) return;
+    const int width = static_cast<int>(client.right - client.left);
+    const int height = static_cast<int>(client.bottom - client.top);
+    if (width != renderer.width || height != renderer.height) renderer.reshape(width, height);
+}
+
 // Messages first: a frame is drawn only when the queue is empty. Without a renderer (its
 // allocation failed) the loop still serves the window so that it can be dismissed.
 void runFrameLoop(HWND window, HWND previewParent, HDC deviceContext, Renderer* renderer) {
@@ -120,7 +131,15 @@ void runFrameLoop(HWND window, HWND previewParent, HDC deviceContext, Renderer* 
                                         MWMO_INPUTAVAILABLE);
             continue;
         }
-        if (renderer != nullptr) renderer->renderFrame(saverSettings->useMirrors != 0);
+        // Windows tells its windows of a new desktop size (WM_DISPLAYCHANGE), but not every
+        // system does: under Wine a change that the X server makes itself (xrandr, a monitor
+        // plugged in) reaches the screen's metrics and sends no message. So the saver also
+        // looks before every frame; it costs two metrics and the window's rectangle.
+        if (runMode == SaverMode::Saver) coverPrimaryScreen(window);
+        if (renderer != nullptr) {
+            followClientSize(window, *renderer);
+            renderer->renderFrame(saverSettings->useMirrors != 0);
+        }
         SwapBuffers(deviceContext);
         Sleep(10);
     }
@@ -171,6 +190,11 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
             saverSettings->windowHandle = window;
             GetCursorPos(&saverSettings->cursorAnchor);
             saverSettings->startTick = GetTickCount();
+            return DefWindowProcA(window, message, wParam, lParam);
+        case WM_DISPLAYCHANGE:
+            // The cursor's anchor stays where it was taken: a change of the desktop is no
+            // input, and the pointer did not move.
+            if (runMode == SaverMode::Saver) coverPrimaryScreen(window);
             return DefWindowProcA(window, message, wParam, lParam);
         case WM_DESTROY:
             windowDestroyed = true;

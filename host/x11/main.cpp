@@ -6,10 +6,12 @@
 #include "host/linux/fps_overlay.h"
 #include "host/linux/frame_schedule.h"
 #include "host/linux/monotonic_clock.h"
+#include "host/linux/picture_atlas_scale.h"
 #include "host/linux/picture_loader.h"
 #include "host/linux/software_renderer.h"
 #include "host/linux/stop_request.h"
 #include "host/x11/connection_loss.h"
+#include "host/x11/desktop_capture.h"
 #include "host/x11/options.h"
 #include "host/x11/x11_gl.h"
 #include "host/x11/x11_window.h"
@@ -72,7 +74,9 @@ bool runFrameLoop(SaverWindow& window, const X11Gl& gl, Renderer& renderer,
         // The user's pictures start loading once the carried ones are on screen, so that the
         // decoding never competes with the first frame.
         if (!picturesStarted) {
-            pictures = startPictureLoader(pictureSettings);
+            PictureLoaderSettings sized = pictureSettings;
+            sized.atlasScale = pictureAtlasScaleForContext(window.height);
+            pictures = startPictureLoader(sized);
             picturesStarted = true;
         }
     }
@@ -126,6 +130,15 @@ int main(int argc, char** argv) {
     if (options.target == DrawTarget::OwnWindow || options.target == DrawTarget::Fullscreen) {
         ownVisual = chooseOwnWindowVisual(gl, DefaultScreen(display));
     }
+    PictureLoaderSettings pictureSettings;
+    const char* home = std::getenv("HOME");
+    // The desktop's picture is taken before the saver's own window can show in it.
+    if (options.pictures.desktop) {
+        prepareDesktopPictures(display, options, home ? home : "", &pictureSettings);
+    } else {
+        pictureSettings.folder = pictureFolderToUse(options.pictures, home ? home : "", true);
+    }
+    pictureSettings.changeMinutes = options.pictures.changeMinutes;
     SaverWindow window;
     const bool opened = openSaverWindow(display, options, ownVisual, &window, &problem);
     if (ownVisual != nullptr) XFree(ownVisual);
@@ -147,10 +160,6 @@ int main(int argc, char** argv) {
 
     auto renderer = std::make_unique<Renderer>(createScene);
     renderer->setUp(window.width, window.height);
-    PictureLoaderSettings pictureSettings;
-    const char* home = std::getenv("HOME");
-    pictureSettings.folder = pictureFolderToUse(options.pictures, home ? home : "", true);
-    pictureSettings.changeMinutes = options.pictures.changeMinutes;
     const bool gone = runFrameLoop(window, gl, *renderer, options, pictureSettings);
 
     renderer->tearDown();

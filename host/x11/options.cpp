@@ -111,6 +111,8 @@ const char* usageText() {
            "  -delay USECS     start a frame every USECS microseconds (default 20000;\n"
            "                   0 does not wait between frames)\n"
            "  -images DIR      show the JPEG and PNG pictures in DIR on the cards\n"
+           "  -desktop         cut the cards from a picture of the desktop (see the manual\n"
+           "                   page: it shows what was on the screen)\n"
            "  -no-images       show the carried pictures, whatever ~/.xscreensaver says\n"
            "  -image-change MINUTES\n"
            "                   choose new pictures every MINUTES minutes (default 10;\n"

@@ -1,8 +1,10 @@
 #include "host/linux/picture_loader.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -26,6 +28,19 @@ const FixtureRgb kBlue = {0, 0, 230};
 void napBriefly() {
     timespec wait = {0, 20 * 1000 * 1000};
     nanosleep(&wait, nullptr);
+}
+
+// What arrives on fd within limitMs, until it has given at least count bytes or was closed.
+std::string readUntil(int fd, std::size_t count, int limitMs) {
+    std::string got;
+    char buffer[4096];
+    pollfd ready = {fd, POLLIN, 0};
+    while (got.size() < count && poll(&ready, 1, limitMs) > 0) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
 }
 
 std::string written(std::FILE* stream, char* const& text, const std::size_t& size) {
@@ -91,7 +106,7 @@ bool near(const FixtureRgb& a, const FixtureRgb& b) {
 TEST_F(PictureChoice, FewerGoodPicturesThanCellsRepeatAndTheBadOnesAreNamed) {
     const std::vector<std::string> files = {plain("green.jpg", kGreen, false), junk("words.jpg"),
                                             plain("blue.png", kBlue, true), junk("more-words.png")};
-    ASSERT_TRUE(makePictureAtlas(files, mask, &random, stop, &report, &image));
+    ASSERT_TRUE(makePictureAtlas(files, mask, 1, &random, stop, &report, &image));
     int green = 0;
     int blue = 0;
     for (const FixtureRgb& c : cellColours()) {
@@ -116,7 +131,7 @@ TEST_F(PictureChoice, SixteenDifferentPicturesWhenThereAreMore) {
         colours.push_back(colour);
         files.push_back(plain("p" + std::to_string(i) + ".png", colour, true));
     }
-    ASSERT_TRUE(makePictureAtlas(files, mask, &random, stop, &report, &image));
+    ASSERT_TRUE(makePictureAtlas(files, mask, 1, &random, stop, &report, &image));
     std::set<int> used;
     for (const FixtureRgb& c : cellColours()) {
         for (std::size_t i = 0; i < colours.size(); ++i) {
@@ -128,10 +143,10 @@ TEST_F(PictureChoice, SixteenDifferentPicturesWhenThereAreMore) {
 
 TEST_F(PictureChoice, NoUsablePictureLeavesNoImage) {
     const std::vector<std::string> files = {junk("a.jpg"), root + "/missing.png"};
-    EXPECT_FALSE(makePictureAtlas(files, mask, &random, stop, &report, &image));
+    EXPECT_FALSE(makePictureAtlas(files, mask, 1, &random, stop, &report, &image));
     EXPECT_EQ(image.pixels, nullptr);
     EXPECT_EQ(image.width, 0);
-    EXPECT_FALSE(makePictureAtlas({}, mask, &random, stop, &report, &image));
+    EXPECT_FALSE(makePictureAtlas({}, mask, 1, &random, stop, &report, &image));
     EXPECT_EQ(image.pixels, nullptr);
 }
 
@@ -162,26 +177,94 @@ TEST_F(PictureChoice, TheLoaderHandsItsFirstAtlasToTheSceneForTheNextFrame) {
 
 TEST_F(PictureChoice, TheLoaderSaysOnceWhenNothingInTheFolderIsUsable) {
     junk("words.jpg");
+    // The worker writes into a pipe, so that the test can wait for its lines as they come
+    // without reading a stream that the worker may still be writing.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::FILE* messages = fdopen(ends[1], "w");
+    ASSERT_NE(messages, nullptr);
+    setvbuf(messages, nullptr, _IOLBF, 0);
     PictureLoaderSettings settings;
     settings.folder = root;
     settings.changeMinutes = 0;
-    settings.messages = report.stream;
+    settings.messages = messages;
     PictureLoader* loader = startPictureLoader(settings);
     ASSERT_NE(loader, nullptr);
     const std::string expected = "vorlane: skipping " + root +
                                  "/words.jpg: not a JPEG or PNG picture\n"
                                  "vorlane: no usable pictures in " +
                                  root + ": showing the carried ones\n";
-    // The stream is only read once the worker has gone.
-    std::string lines;
-    for (int i = 0; i < 1500; ++i) {
-        stopPictureLoader(loader);
-        lines = written(report.stream, text, size);
-        if (lines == expected) break;
-        loader = startPictureLoader(settings);
-        napBriefly();
-    }
+    std::string lines = readUntil(ends[0], expected.size(), 30000);
+    // Once it has said so, the worker waits for the next change, which never comes: a stop
+    // must not make it say anything more.
+    stopPictureLoader(loader);
+    std::fclose(messages);
+    lines += readUntil(ends[0], expected.size() + 1, 0);
+    close(ends[0]);
     EXPECT_EQ(lines, expected);
+}
+
+// The worker's lines, as they come, from a pipe it writes into.
+struct LinePipe {
+    int ends[2] = {-1, -1};
+    std::FILE* messages = nullptr;
+    bool open() {
+        if (pipe(ends) != 0) return false;
+        messages = fdopen(ends[1], "w");
+        if (messages != nullptr) setvbuf(messages, nullptr, _IOLBF, 0);
+        return messages != nullptr;
+    }
+    ~LinePipe() {
+        if (messages != nullptr) std::fclose(messages);
+        if (ends[0] >= 0) close(ends[0]);
+    }
+};
+
+TEST_F(PictureChoice, AFolderThatGoesAwayLeavesThePicturesShownAndThatIsSaidOnce) {
+    ASSERT_EQ(mkdir((root + "/pictures").c_str(), 0755), 0);
+    plain("pictures/green.jpg", kGreen, false);
+    LinePipe lines;
+    ASSERT_TRUE(lines.open());
+    PictureLoaderSettings settings;
+    settings.folder = root + "/pictures";
+    settings.changeMinutes = 1;
+    settings.minute = std::chrono::milliseconds(50);
+    settings.messages = lines.messages;
+    CerealScene scene(nullptr);
+    PictureLoader* loader = startPictureLoader(settings);
+    ASSERT_NE(loader, nullptr);
+    for (int i = 0; i < 1500 && !scene.waitingAtlas; ++i) {
+        passReadyPictures(loader, &scene);
+        if (!scene.waitingAtlas) napBriefly();
+    }
+    ASSERT_TRUE(scene.waitingAtlas) << "no atlas within half a minute";
+    removeFixtureFolder(settings.folder);
+    const std::string expected = "vorlane: skipping " + settings.folder +
+                                 ": No such file or directory\n"
+                                 "vorlane: no usable pictures in " +
+                                 settings.folder + " now: keeping the pictures shown\n";
+    std::string said = readUntil(lines.ends[0], expected.size(), 30000);
+    // Many more changes come and go in the next half second: they say nothing more.
+    said += readUntil(lines.ends[0], expected.size() + 1, 500);
+    stopPictureLoader(loader);
+    EXPECT_EQ(said, expected);
+}
+
+TEST_F(PictureChoice, AFeedIsSaidToBeUnsupportedInOneLine) {
+    LinePipe lines;
+    ASSERT_TRUE(lines.open());
+    PictureLoaderSettings settings;
+    settings.folder = "https://example.org/photos.rss\n\033[2J";
+    settings.messages = lines.messages;
+    PictureLoader* loader = startPictureLoader(settings);
+    ASSERT_NE(loader, nullptr);
+    const std::string expected =
+        "vorlane: https://example.org/photos.rss\\n\\033[2J is a feed, and feeds are not "
+        "supported: showing the carried pictures\n";
+    std::string said = readUntil(lines.ends[0], expected.size(), 30000);
+    stopPictureLoader(loader);
+    said += readUntil(lines.ends[0], expected.size() + 1, 0);
+    EXPECT_EQ(said, expected);
 }
 
 TEST_F(PictureChoice, AStopWhileLoadingEndsTheWorkerWithoutTalking) {

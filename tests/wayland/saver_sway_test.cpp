@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/pictures/desktop_blocks.h"
 #include "tests/pictures/saver_picture_folder.h"
 #include "tests/support/saver_process.h"
 #include "tests/wayland/compositor.h"
+#include "tests/wayland/desktop_painter.h"
 #include "tests/wayland/saver_pictures.h"
 #include "tests/wayland/test_client.h"
 
@@ -390,6 +392,68 @@ TEST_F(SwaySaver, HidesThePointerOverItsSurfaces) {
     }
     EXPECT_LT(best, 0.02);
     EXPECT_TRUE(saver.running()) << saver.errors();
+}
+
+std::vector<int> blockColoursOn(const Image& shot) {
+    return desktopColourCounts(shot.rgb.size() / 3, [&](size_t i, int channel) {
+        return static_cast<int>(shot.rgb[i * 3 + static_cast<size_t>(channel)]);
+    });
+}
+
+long blockPixels(const Image& shot) {
+    long total = 0;
+    for (int count : blockColoursOn(shot)) total += count;
+    return total;
+}
+
+TEST_F(SwaySaver, DesktopCutsTheCardsFromACopyOfEveryOutput) {
+    // Eight blocks of colours of their own on each output.
+    startCompositor({{800, 600, 1}, {640, 480, 1}});
+    DesktopPainter painter;
+    std::string problem;
+    ASSERT_TRUE(paintDesktop(compositor_,
+                             {{"HEADLESS-1", {0, 0, 4, 2, 0}}, {"HEADLESS-2", {0, 0, 4, 2, 8}}},
+                             &painter, &problem))
+        << problem;
+    for (const char* output : {"HEADLESS-1", "HEADLESS-2"}) {
+        Image desktop;
+        bool painted = false;
+        const double deadline = secondsNow() + kPictureSeconds;
+        while (!painted && secondsNow() < deadline) {
+            painted =
+                screenshot(compositor_, output, &desktop) &&
+                desktopColoursShown(blockColoursOn(desktop), desktop.width * desktop.height / 10)
+                        .size() == 8;
+            if (!painted) pause(0.1);
+        }
+        ASSERT_TRUE(painted) << output << " does not show its eight blocks";
+    }
+
+    SaverProcess saver;
+    ASSERT_TRUE(startSaver(saver, {"--desktop"}));
+    // The scene is one for both outputs and its cells are shared out over both copies: as the
+    // cards come round with other cells, each output's colours show on the cards.
+    bool fromFirst = false;
+    bool fromSecond = false;
+    const double deadline = secondsNow() + 90.0;
+    while (!(fromFirst && fromSecond) && secondsNow() < deadline && saver.running()) {
+        for (const char* output : {"HEADLESS-1", "HEADLESS-2"}) {
+            Image shot;
+            if (!screenshot(compositor_, output, &shot)) continue;
+            // Not yet covered by the saver, whose background hides most of the blocks.
+            if (blockPixels(shot) > static_cast<long>(shot.width) * shot.height / 2) continue;
+            for (int colour : desktopColoursShown(blockColoursOn(shot), 300)) {
+                (colour < 8 ? fromFirst : fromSecond) = true;
+            }
+        }
+        if (!(fromFirst && fromSecond)) pause(0.1);
+    }
+    EXPECT_TRUE(fromFirst) << saver.errors();
+    EXPECT_TRUE(fromSecond) << saver.errors();
+    EXPECT_EQ(saver.errors(), "");
+    saver.signal(SIGTERM);
+    EXPECT_TRUE(endedBySignal(saver, SIGTERM, kExitSeconds));
+    stopPainting(painter);
 }
 
 }  // namespace

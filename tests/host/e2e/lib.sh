@@ -27,6 +27,7 @@
 #   e2e_screenshot FILE           the whole display as an image
 #   e2e_kill PID                  stop a started process
 #   e2e_reg ARGS...               Wine's reg.exe on the test prefix (e.g. add KEY /v ... /f)
+#   e2e_reg_value KEY NAME [/s]   a value's data, or "absent"
 #   e2e_expect WHAT ACTUAL OP EXPECTED   a check; OP is a shell test operator such as -eq, =
 #   e2e_expect_below WHAT A B     a check that the decimal A is below B
 #   e2e_expect_kaleidoscope FILE  screenshots until one shows a mirror-symmetric pattern
@@ -173,6 +174,17 @@ e2e_helper() {
 }
 
 e2e_reg() { e2e_wine reg "$@" >>"$E2E_WORK/reg.log"; }
+
+# The data of a registry value as reg.exe prints it (what follows its type, spaces included),
+# or "absent". With /s the first such value in KEY or below it.
+e2e_reg_value() {  # KEY NAME [/s]
+    local line
+    line=$(e2e_wine reg query "$1" /v "$2" "${@:3}" 2>/dev/null | grep -i -m1 "^ *$2  ") || {
+        echo absent
+        return 0
+    }
+    sed 's/^ *[^ ]*  *REG_[A-Z_]*  *//' <<<"$line"
+}
 
 e2e_start_scr() {
     "$E2E_WINE" "$VORLANE_SCR" "$@" </dev/null >>"$E2E_WORK/scr.log" 2>&1 &

@@ -1,0 +1,162 @@
+// The desktop mode of the real saver program on an Xvfb of the test's own, whose root window
+// shows sixteen solid blocks before the saver starts.
+// GoogleTest first: Xlib defines None, which GoogleTest uses as a name.
+#include <gtest/gtest.h>
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+// clang-format on
+
+#include <string>
+#include <vector>
+
+#include "tests/pictures/desktop_blocks.h"
+#include "tests/support/saver_process.h"
+#include "tests/x11/private_x_server.h"
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 1024;
+// A block colour counts as shown over more than this many pixels: a card's worth at its
+// smallest, where the carried boxes and the background never have one over so many.
+constexpr int kShownPixels = 400;
+
+unsigned long pixelOf(const FixtureRgb& colour) {
+    return (static_cast<unsigned long>(colour.r) << 16) |
+           (static_cast<unsigned long>(colour.g) << 8) | colour.b;
+}
+
+// The root's background becomes the blocks, as a desktop's wallpaper is.
+void paintRootWithBlocks(Display* display, const DesktopBlocks& blocks) {
+    const Window root = DefaultRootWindow(display);
+    const Pixmap pixmap = XCreatePixmap(display, root, static_cast<unsigned>(blocks.width),
+                                        static_cast<unsigned>(blocks.height), 24);
+    const GC gc = XCreateGC(display, pixmap, 0, nullptr);
+    for (int row = 0; row < blocks.rows; ++row) {
+        for (int column = 0; column < blocks.columns; ++column) {
+            const int left = blocks.width * column / blocks.columns;
+            const int top = blocks.height * row / blocks.rows;
+            XSetForeground(display, gc,
+                           pixelOf(kDesktopBlockColour[desktopBlockAt(blocks, left, top)]));
+            XFillRectangle(
+                display, pixmap, gc, left, top,
+                static_cast<unsigned>(blocks.width * (column + 1) / blocks.columns - left),
+                static_cast<unsigned>(blocks.height * (row + 1) / blocks.rows - top));
+        }
+    }
+    XSetWindowBackgroundPixmap(display, root, pixmap);
+    XClearWindow(display, root);
+    XFreeGC(display, gc);
+    XFreePixmap(display, pixmap);
+    XSync(display, False);
+}
+
+struct RootColours {
+    std::vector<int> counts;  // pixels near each block colour
+    long pixels = 0;
+};
+
+RootColours rootColours(Display* display) {
+    RootColours colours;
+    XImage* image =
+        XGetImage(display, DefaultRootWindow(display), 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+    if (image == nullptr) return colours;
+    colours.pixels = static_cast<long>(kWidth) * kHeight;
+    colours.counts =
+        desktopColourCounts(static_cast<std::size_t>(colours.pixels), [&](std::size_t i, int c) {
+            const unsigned long pixel =
+                XGetPixel(image, static_cast<int>(i % kWidth), static_cast<int>(i / kWidth));
+            return static_cast<int>((pixel >> (16 - 8 * c)) & 0xff);
+        });
+    XDestroyImage(image);
+    return colours;
+}
+
+long sum(const std::vector<int>& counts) {
+    long total = 0;
+    for (int count : counts) total += count;
+    return total;
+}
+
+// Whether the saver has drawn over the blocks: its background covers most of the root.
+bool saverHasDrawn(const RootColours& colours) {
+    return colours.pixels > 0 && sum(colours.counts) < colours.pixels / 2;
+}
+
+std::string homeWithSettings(const std::string& settings) {
+    const std::string home = makeFixtureFolder();
+    if (home.empty() || settings.empty()) return home;
+    writeFixtureFile(home + "/.xscreensaver",
+                     std::vector<unsigned char>(settings.begin(), settings.end()));
+    return home;
+}
+
+class DesktopOnXvfb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.start({"-screen", "0", "1280x1024x24"}));
+        paintRootWithBlocks(server.display(), blocks);
+        // The set-up itself: every block is on the root before the saver starts.
+        ASSERT_EQ(
+            desktopColoursShown(rootColours(server.display()).counts, kWidth * kHeight / 20).size(),
+            static_cast<std::size_t>(kDesktopBlockColours));
+    }
+
+    // Starts the saver on the root with HOME holding settings as its ~/.xscreensaver (none
+    // when empty) and waits until it has drawn; the root's colours then.
+    RootColours startSaver(const std::string& settings) {
+        home = homeWithSettings(settings);
+        saver.useDisplay(server.name());
+        saver.setVariable("HOME", home);
+        EXPECT_TRUE(saver.start({"-root", "-desktop"}));
+        const double deadline = secondsNow() + 30.0;
+        while (secondsNow() < deadline && saver.running()) {
+            const RootColours colours = rootColours(server.display());
+            if (saverHasDrawn(colours)) return colours;
+            pause(0.05);
+        }
+        ADD_FAILURE() << "the saver drew nothing; it said:\n" << saver.errors();
+        return RootColours();
+    }
+
+    void TearDown() override {
+        if (!home.empty()) removeFixtureFolder(home);
+    }
+
+    PrivateXServer server;
+    DesktopBlocks blocks{kWidth, kHeight, 4, 4, 0};
+    SaverProcess saver;
+    std::string home;
+};
+
+TEST_F(DesktopOnXvfb, TheCardsShowTheBlocksOfTheRootWindow) {
+    startSaver("");
+    // The atlas is cut after the first frame: wait for the blocks' colours on the cards.
+    std::vector<int> shown;
+    const double deadline = secondsNow() + 30.0;
+    while (secondsNow() < deadline && saver.running() && shown.size() < 2) {
+        const RootColours colours = rootColours(server.display());
+        if (saverHasDrawn(colours)) shown = desktopColoursShown(colours.counts, kShownPixels);
+        if (shown.size() < 2) pause(0.05);
+    }
+    EXPECT_GE(shown.size(), 2u) << "the saver said:\n" << saver.errors();
+    EXPECT_EQ(saver.errors(), "");
+}
+
+TEST_F(DesktopOnXvfb, GrabDesktopImagesFalseRefusesInOneLineAndShowsTheCarriedPictures) {
+    startSaver("grabDesktopImages:\tFalse\nchooseRandomImages: False\n");
+    EXPECT_EQ(saver.errors(),
+              "vorlane: -desktop: grabDesktopImages is False in ~/.xscreensaver; showing the "
+              "carried pictures\n");
+    // The refusal comes before the window; many frames after it, no block shows on a card.
+    for (int look = 0; look < 20 && saver.running(); ++look) {
+        const RootColours colours = rootColours(server.display());
+        ASSERT_TRUE(saverHasDrawn(colours));
+        EXPECT_EQ(desktopColoursShown(colours.counts, kShownPixels).size(), 0u);
+        pause(0.1);
+    }
+    EXPECT_TRUE(saver.running());
+}
+
+}  // namespace
