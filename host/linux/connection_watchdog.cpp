@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -41,16 +42,39 @@ bool connectionHungUp(int descriptor) {
     return poll(&watched, 1, 0) > 0 && (watched.revents & kHangUp) != 0;
 }
 
-void endAfterLoss(const char* line) {
-    // The watchdog and the program's own thread can both see the loss at once: the first says
-    // so and ends the process, the other waits for that end.
-    static std::atomic_flag said = ATOMIC_FLAG_INIT;
-    if (said.test_and_set()) {
-        for (;;) pause();
-    }
+namespace {
+
+// Who has the one line of the process: nobody yet, a loss (which writes it and ends the
+// process), or the program's own problem, being written or written.
+enum LineState : int { kLineFree, kLineForLoss, kProblemBeingSaid, kProblemSaid };
+std::atomic<int> lineState{kLineFree};
+
+void writeLine(const char* line) {
     const ssize_t written = write(STDERR_FILENO, line, std::strlen(line));
     static_cast<void>(written);
-    _exit(1);
+}
+
+}  // namespace
+
+void endAfterLoss(const char* line) {
+    int expected = kLineFree;
+    if (lineState.compare_exchange_strong(expected, kLineForLoss)) {
+        writeLine(line);
+        _exit(1);
+    }
+    // The program's own line is out, or on its way: the loss ends the process without another.
+    while (lineState.load() == kProblemBeingSaid) sched_yield();
+    if (lineState.load() == kProblemSaid) _exit(1);
+    // Another thread saw the loss at the same moment and is ending the process.
+    for (;;) pause();
+}
+
+bool sayProblemOnce(const char* line) {
+    int expected = kLineFree;
+    if (!lineState.compare_exchange_strong(expected, kProblemBeingSaid)) return false;
+    writeLine(line);
+    lineState.store(kProblemSaid);
+    return true;
 }
 
 bool startConnectionWatchdog(int descriptor, const char* line, ConnectionWatchdog* out,

@@ -31,7 +31,16 @@ void stopConnectionWatchdog(ConnectionWatchdog& watchdog);
 // anything; safe to call from a signal handler.
 bool connectionHungUp(int descriptor);
 
+// The process says one line at most when it ends for a loss or a problem, whichever is seen
+// first: a server that goes while the program reports a problem of its own, or two threads
+// that see the loss at once, must not give two lines.
+
 // Writes the line and ends the process with status 1, without any teardown, which could only
-// wait on or write to a dead connection, or call into a library left in a broken state; safe
-// to call from a signal handler, and from two threads at once (one line is written).
+// wait on or write to a dead connection, or call into a library left in a broken state; after
+// the program's own line (sayProblemOnce) it ends the process without another. Safe to call
+// from a signal handler and from any thread.
 [[noreturn]] void endAfterLoss(const char* line);
+
+// Writes the program's own line (a whole line, newline included) unless a line has been
+// written already; false then.
+bool sayProblemOnce(const char* line);

@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "host/linux/connection_watchdog.h"
 
 namespace {
@@ -18,6 +20,11 @@ ConnectionWatchdog watchdog;
 // Set only while survivesFault runs its call.
 sigjmp_buf* faultReturn = nullptr;
 
+bool connectionLost() {
+    return watchedConnection != nullptr && (xcb_connection_has_error(watchedConnection) != 0 ||
+                                            connectionHungUp(watchedDescriptor));
+}
+
 // Xlib would end the process after this returns, with a message of several lines.
 int onXlibConnectionFailure(Display*) {
     endAfterLoss(kLostLine);
@@ -26,10 +33,7 @@ int onXlibConnectionFailure(Display*) {
 // The handler is reset as it is called, so a fault that is not the connection's happens again
 // on return, with the default action.
 void onFault(int) {
-    if (watchedConnection != nullptr &&
-        (xcb_connection_has_error(watchedConnection) != 0 || connectionHungUp(watchedDescriptor))) {
-        endAfterLoss(kLostLine);
-    }
+    if (connectionLost()) endAfterLoss(kLostLine);
     if (faultReturn != nullptr) siglongjmp(*faultReturn, 1);
 }
 
@@ -52,6 +56,13 @@ bool watchConnection(Display* display, const char** problem) {
     watchedDescriptor = ConnectionNumber(display);
     watchedConnection = XGetXCBConnection(display);
     return startConnectionWatchdog(watchedDescriptor, kLostLine, &watchdog, problem);
+}
+
+void reportProblem(const char* problem) {
+    if (connectionLost()) endAfterLoss(kLostLine);
+    char line[256];
+    std::snprintf(line, sizeof line, "vorlane: %s\n", problem);
+    sayProblemOnce(line);
 }
 
 void stopWatchingConnection() {

@@ -20,6 +20,11 @@ void endOnLostConnection();
 
 bool watchConnection(Display* display, const char** problem);
 
+// Says why the saver cannot go on, in its one line, once the connection is watched. A problem
+// met because the server has gone (no visual, no window) is the lost connection, said as such
+// and ended at once; and a loss seen after the line, in the teardown, adds no second one.
+void reportProblem(const char* problem);
+
 void stopWatchingConnection();
 
 // Runs call(context); a fault inside it that is not the lost connection's comes back as false

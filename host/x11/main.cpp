@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!watchConnection(display, &problem)) {
-        std::fprintf(stderr, "vorlane: %s\n", problem);
+        reportProblem(problem);
         XCloseDisplay(display);
         return 1;
     }
@@ -143,14 +143,14 @@ int main(int argc, char** argv) {
     const bool opened = openSaverWindow(display, options, ownVisual, &window, &problem);
     if (ownVisual != nullptr) XFree(ownVisual);
     if (!opened) {
-        std::fprintf(stderr, "vorlane: %s\n", problem);
+        reportProblem(problem);
         closeX11Gl(gl);
         stopWatchingConnection();
         XCloseDisplay(display);
         return 1;
     }
     if (!attachX11Gl(gl, window.window, &problem)) {
-        std::fprintf(stderr, "vorlane: %s\n", problem);
+        reportProblem(problem);
         closeX11Gl(gl);
         closeSaverWindow(window, false);
         stopWatchingConnection();

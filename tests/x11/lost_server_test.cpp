@@ -110,8 +110,8 @@ TEST_P(SaverLosingItsServer, AtEveryStageOfStartUp) {
         ASSERT_TRUE(startOnDoomedServer(run, GetParam()));
         pause(delay * 1e-3);
         killServer(run);
-        run.end = awaitEnd(run.saver, run.lostAt + 2.0);
-        EXPECT_TRUE(endedAfterLoss(run.saver, run.end, run.lostAt, run.cpuAtLoss, false));
+        run.end = awaitEnd(run.saver, run.lostAt + kEndsWithinSeconds);
+        EXPECT_TRUE(endedAfterLoss(run.saver, run.end, run.lostAt, run.cpuAtLoss, kServerLoss));
     }
 }
 
@@ -146,7 +146,8 @@ TEST_P(SaverLosingItsServer, AtRandomMomentsOfItsFirstFiveSeconds) {
                     continue;
                 }
                 killServer(run);
-            } else if (checkEnd(run.saver, &run.end) || secondsNow() > run.lostAt + 2.0) {
+            } else if (checkEnd(run.saver, &run.end) ||
+                       secondsNow() > run.lostAt + kEndsWithinSeconds) {
                 run.settled = true;
                 --open;
             }
@@ -160,7 +161,7 @@ TEST_P(SaverLosingItsServer, AtRandomMomentsOfItsFirstFiveSeconds) {
         ASSERT_FALSE(run.endBeforeLoss.ended) << "it ended before its server was killed, "
                                               << describeStatus(run.endBeforeLoss.status) << "\n"
                                               << run.saver.errors();
-        EXPECT_TRUE(endedAfterLoss(run.saver, run.end, run.lostAt, run.cpuAtLoss, false));
+        EXPECT_TRUE(endedAfterLoss(run.saver, run.end, run.lostAt, run.cpuAtLoss, kServerLoss));
     }
 }
 
@@ -180,8 +181,8 @@ TEST_P(SaverLosingItsServer, WhileItWaitsOnAServerThatStoppedMidFrame) {
     ASSERT_TRUE(cpuShareComesTo(run.saver.pid(), true, 0.02, 0.3, 30.0, &share))
         << "it went on without its server, " << share << " of a core";
     killServer(run);
-    run.end = awaitEnd(run.saver, run.lostAt + 2.0);
-    EXPECT_TRUE(endedAfterLoss(run.saver, run.end, run.lostAt, run.cpuAtLoss, false));
+    run.end = awaitEnd(run.saver, run.lostAt + kEndsWithinSeconds);
+    EXPECT_TRUE(endedAfterLoss(run.saver, run.end, run.lostAt, run.cpuAtLoss, kServerLoss));
 }
 
 INSTANTIATE_TEST_SUITE_P(EitherWayOfDrawing, SaverLosingItsServer,

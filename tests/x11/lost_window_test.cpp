@@ -17,6 +17,11 @@
 
 namespace {
 
+// The window's going is the documented end. It is seen once the start-up in progress is over,
+// and that start-up's CPU time (about a second under the sanitizers) is no spin: the limit of
+// the time to the end is what tells a spin here.
+constexpr LossRule kWindowLoss = {true, kEndsWithinSeconds};
+
 class SaverLosingItsWindow : public ::testing::TestWithParam<DrawingPath> {};
 
 bool windowThere(Display* display, Window window) {
@@ -50,8 +55,8 @@ TEST_P(SaverLosingItsWindow, WhenItsOwnerEndsInTheFirst150Milliseconds) {
         owner.end();
         const double lostAt = secondsNow();
         const double cpuAtLoss = cpuSeconds(saver.pid());
-        const SaverEnd end = awaitEnd(saver, lostAt + 2.0);
-        EXPECT_TRUE(endedAfterLoss(saver, end, lostAt, cpuAtLoss, true));
+        const SaverEnd end = awaitEnd(saver, lostAt + kEndsWithinSeconds);
+        EXPECT_TRUE(endedAfterLoss(saver, end, lostAt, cpuAtLoss, kWindowLoss));
         // The loss really happened: the server destroyed the window with its owner.
         const double deadline = secondsNow() + 10.0;
         while (windowThere(server.display(), owner.window()) && secondsNow() < deadline) {

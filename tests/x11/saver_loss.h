@@ -58,25 +58,45 @@ inline bool checkEnd(SaverProcess& saver, SaverEnd* end) {
     return true;
 }
 
-// Polls until the saver ends or the deadline passes.
+// Polls until the saver ends or the deadline passes (a loss's moment plus kEndsWithinSeconds).
 inline SaverEnd awaitEnd(SaverProcess& saver, double deadline) {
     SaverEnd end;
     while (!checkEnd(saver, &end) && secondsNow() < deadline) pause(0.005);
     return end;
 }
 
+// How soon the saver must be gone after a loss. The sanitizers make its start-up several times
+// slower, and a window lost during the start-up is seen only once that is over, so there the
+// same promise is held to a longer limit.
+#ifdef VORLANE_SANITIZED
+constexpr double kEndsWithinSeconds = 6.0;
+#else
+constexpr double kEndsWithinSeconds = 2.0;
+#endif
+
+// What a loss allows the saver: the end by status 0 where the loss is the documented end, and
+// the CPU time it may still spend before it is gone (a spin would take all the time it had).
+struct LossRule {
+    bool endsWithZero;
+    double cpuAfterLoss;
+};
+
+// The server's loss ends the saver at once, with no teardown.
+constexpr LossRule kServerLoss = {false, 0.5};
+
 // The end owed after a loss at lostAt (secondsNow's clock), when the saver had used cpuAtLoss
-// seconds of CPU: gone within 2 s, not by a signal, with status 1 and one line of its own on
-// standard error, or, where the loss is the documented end (endsWithZero), with status 0 and
-// nothing said; and no more than a little CPU after the loss, where a spin would take it all.
+// seconds of CPU: gone within kEndsWithinSeconds, not by a signal, with status 1 and one line
+// of its own on standard error, or, where the loss is the documented end, with status 0 and
+// nothing said; and with no more CPU time after the loss than the rule allows.
 inline ::testing::AssertionResult endedAfterLoss(SaverProcess& saver, const SaverEnd& end,
                                                  double lostAt, double cpuAtLoss,
-                                                 bool endsWithZero) {
-    if (!end.ended || end.at > lostAt + 2.0) {
+                                                 const LossRule& rule) {
+    if (!end.ended || end.at > lostAt + kEndsWithinSeconds) {
         const double cpuNow = end.ended ? end.cpu : cpuSeconds(saver.pid());
-        return ::testing::AssertionFailure() << "still running 2 s after the loss, with "
-                                             << cpuNow - cpuAtLoss << " s of CPU since\n"
-                                             << saver.errors();
+        return ::testing::AssertionFailure()
+               << "still running " << kEndsWithinSeconds << " s after the loss, with "
+               << cpuNow - cpuAtLoss << " s of CPU since\n"
+               << saver.errors();
     }
     const std::string errors = saver.errors();
     if (WIFSIGNALED(end.status)) {
@@ -85,7 +105,7 @@ inline ::testing::AssertionResult endedAfterLoss(SaverProcess& saver, const Save
     const int code = WEXITSTATUS(end.status);
     const auto lines = std::count(errors.begin(), errors.end(), '\n');
     const bool oneLine = lines == 1 && errors.rfind("vorlane: ", 0) == 0;
-    if (!((code == 1 && oneLine) || (code == 0 && endsWithZero && errors.empty()))) {
+    if (!((code == 1 && oneLine) || (code == 0 && rule.endsWithZero && errors.empty()))) {
         return ::testing::AssertionFailure()
                << describeStatus(end.status) << " with " << lines << " lines on standard error:\n"
                << errors;
@@ -93,12 +113,12 @@ inline ::testing::AssertionResult endedAfterLoss(SaverProcess& saver, const Save
     if (!saver.output().empty()) {
         return ::testing::AssertionFailure() << "it wrote " << saver.output();
     }
-    // Its own teardown takes some tens of milliseconds; a spin would take all the time it had.
-    if (end.cpu - cpuAtLoss > 0.5) {
+    if (end.cpu - cpuAtLoss > rule.cpuAfterLoss) {
         return ::testing::AssertionFailure()
                << end.cpu - cpuAtLoss << " s of CPU after the loss, before it ended";
     }
-    return ::testing::AssertionSuccess() << describeStatus(end.status) << ": " << errors;
+    return ::testing::AssertionSuccess() << describeStatus(end.status) << " " << end.at - lostAt
+                                         << " s after the loss: " << errors;
 }
 
 // A killed server's display number is free at once, and a saver that has not connected yet
