@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "host/linux/stop_request.h"
 #include "host/wayland/screen_copy.h"
 
 void prepareDesktopPictures(WaylandSession& session, const char* outputName,
@@ -17,6 +18,9 @@ void prepareDesktopPictures(WaylandSession& session, const char* outputName,
     std::string problem;
     if (!copyOutputs(session.display, outputs, &screens, &problem, settings->messages,
                      settings->program)) {
+        // A lost compositor or a stop signal ends the saver in a moment, with its own one line
+        // or none: a line about the copy would only come before it.
+        if (wl_display_get_error(session.display) != 0 || stopRequestSignal() != 0) return;
         std::fprintf(settings->messages, "%s: --desktop: %s; showing the carried pictures\n",
                      settings->program, problem.c_str());
         return;

@@ -30,6 +30,7 @@ protected:
     void TearDown() override {
         disconnectTestClient(client_);
         stopCompositor(compositor_);
+        stopCompositor(host_);
     }
 
     // sway with these outputs, the first `created` of them there from the start (all when -1),
@@ -48,6 +49,21 @@ protected:
         ASSERT_GT(shareOfColour(empty, background_), 0.9) << "sway shows more than its background";
         ASSERT_TRUE(cursor("set " + std::to_string(outputs[0].width / 2) + " " +
                            std::to_string(outputs[0].height / 2)));
+    }
+
+    // sway nested in a headless sway (see NestedSway), the guest the compositor the test judges;
+    // its outputs WL-1, WL-2, … are the host's windows.
+    void startNestedCompositor(int outputs, int width, int height) {
+        NestedSway nested;
+        std::string problem;
+        const bool started = startNestedSway(outputs, width, height, &nested, &problem);
+        compositor_ = nested.guest;
+        host_ = nested.host;
+        ASSERT_TRUE(started) << problem;
+        Image empty;
+        ASSERT_TRUE(screenshot(compositor_, "WL-1", &empty));
+        std::copy(empty.at(0, 0), empty.at(0, 0) + 3, background_);
+        ASSERT_GT(shareOfColour(empty, background_), 0.9) << "sway shows more than its background";
     }
 
     bool startSaver(SaverProcess& saver, const std::vector<std::string>& arguments) {
@@ -117,6 +133,7 @@ protected:
     }
 
     Compositor compositor_;
+    Compositor host_;  // the sway that a nested compositor_ runs in, if any
     TestClient client_;
     unsigned char background_[3] = {0, 0, 0};
 };
@@ -228,17 +245,22 @@ TEST_F(SwaySaver, AMoveWithinTheThresholdDoesNotEndIt) {
 }
 
 TEST_F(SwaySaver, CoversAnOutputAddedWhileItRunsAndGoesOnWhenOneIsRemoved) {
-    startCompositor({{640, 480, 1}, {480, 360, 1}}, "", 1);
+    // The headless backend cannot take an output away (disabling one fails to commit there and
+    // the output stays), so this sway runs nested in another, where closing the window of an
+    // output removes the output for real.
+    startNestedCompositor(1, 480, 360);
     SaverProcess saver;
     ASSERT_TRUE(startSaver(saver, {}));
     Image shot;
-    ASSERT_TRUE(waitForCover("HEADLESS-1", 640, 480, &shot)) << saver.errors();
+    ASSERT_TRUE(waitForCover("WL-1", 480, 360, &shot)) << saver.errors();
     ASSERT_TRUE(swayCommand(compositor_, "create_output"));
-    ASSERT_TRUE(waitForCover("HEADLESS-2", 480, 360, &shot)) << saver.errors();
-    EXPECT_LT(bestMirrorMismatch("HEADLESS-2"), 0.01);
+    ASSERT_TRUE(waitForCover("WL-2", 480, 360, &shot)) << saver.errors();
+    EXPECT_LT(bestMirrorMismatch("WL-2"), 0.01);
 
-    ASSERT_TRUE(swayCommand(compositor_, "output HEADLESS-1 disable"));
-    EXPECT_TRUE(keepsDrawing("HEADLESS-2")) << saver.errors();
+    NestedSway nested{host_, compositor_};
+    std::string problem;
+    ASSERT_TRUE(removeNestedOutput(nested, "WL-1", &problem)) << problem;
+    EXPECT_TRUE(keepsDrawing("WL-2")) << saver.errors();
     EXPECT_TRUE(saver.running()) << saver.errors();
     saver.signal(SIGTERM);
     EXPECT_TRUE(endedBySignal(saver, SIGTERM, kExitSeconds));
@@ -371,6 +393,23 @@ TEST_F(SwaySaver, WallpaperOnTheOutputThatOutputNamesLeavesTheOthersBare) {
     EXPECT_TRUE(endedBySignal(saver, SIGTERM, kExitSeconds));
 }
 
+TEST_F(SwaySaver, EndsWithStatusOneAndALineWhenNoOutputHasTheNameGiven) {
+    // Nothing would be drawn and no input would reach it: it must not hold an idle daemon.
+    startCompositor({{640, 480, 1}});
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"-output", "NOPE"},
+          std::vector<std::string>{"--wallpaper", "--output", "NOPE"}}) {
+        SCOPED_TRACE(arguments.size());
+        SaverProcess saver;
+        ASSERT_TRUE(startSaver(saver, arguments));
+        int status = 0;
+        ASSERT_TRUE(saver.waitForExit(kExitSeconds, &status)) << "still running";
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(saver.errors(), "vorlane-wayland: no output has the name given with -output\n");
+    }
+}
+
 TEST_F(SwaySaver, HidesThePointerOverItsSurfaces) {
     startCompositor({{640, 480, 1}});
     SaverProcess saver;
@@ -432,10 +471,12 @@ TEST_F(SwaySaver, DesktopCutsTheCardsFromACopyOfEveryOutput) {
     SaverProcess saver;
     ASSERT_TRUE(startSaver(saver, {"--desktop"}));
     // The scene is one for both outputs and its cells are shared out over both copies: as the
-    // cards come round with other cells, each output's colours show on the cards.
+    // cards come round with other cells, each output's colours show on the cards. That takes a
+    // few seconds as a rule; a run of segments whose cards all show cells of one output (each
+    // segment lasts 2 to 32 s, about a third of them do) is why the limit is so long.
     bool fromFirst = false;
     bool fromSecond = false;
-    const double deadline = secondsNow() + 90.0;
+    const double deadline = secondsNow() + 180.0;
     while (!(fromFirst && fromSecond) && secondsNow() < deadline && saver.running()) {
         for (const char* output : {"HEADLESS-1", "HEADLESS-2"}) {
             Image shot;
