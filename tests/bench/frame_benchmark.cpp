@@ -82,7 +82,8 @@ std::unique_ptr<TextureImage> pictureAtlas(int scale) {
     picture.width = 1024;
     picture.height = 1536;
     picture.components = 3;
-    picture.samples.resize(static_cast<std::size_t>(picture.width) * picture.height * 3);
+    picture.samples.resize(static_cast<std::size_t>(picture.width) *
+                           static_cast<std::size_t>(picture.height) * 3);
     for (int kind = 0; kind < kPictureCellCount; ++kind) {
         for (std::size_t i = 0; i < picture.samples.size(); ++i) {
             const std::size_t pixel = i / 3;
