@@ -14,7 +14,9 @@
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: window_probe CLASS TITLE [PARENT] [TIMEOUT_MS]\n");
+        std::fprintf(stderr,
+                     "usage: window_probe CLASS TITLE [PARENT] [TIMEOUT_MS]\n"
+                     "       window_probe --handle HWND\n");
         return 2;
     }
     const bool byHandle = std::strcmp(argv[1], "--handle") == 0;
