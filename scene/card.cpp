@@ -27,6 +27,17 @@ constexpr float kHalfHeight = 1.0f;
 
 }  // namespace
 
+double largestCardHeightPixels(int viewHeight) {
+    // The eye stands 5.5 units before the wedge's plane with a field of view of 90 degrees, so
+    // a unit at distance d spans viewHeight / (2 d) pixels. The scene's size level stays below
+    // 1.5, so a card's scale below 1.75 (respawn adds 0.25).
+    constexpr double kEyeDistance = 5.5;
+    constexpr double kLargestScale = 1.75;
+    const double nearest = kEyeDistance - kNearestDepth;
+    return 2.0 * static_cast<double>(kHalfHeight) * kLargestScale *
+           static_cast<double>(viewHeight) / (2.0 * nearest);
+}
+
 void Card::spawn(float startPhase) {
     phase = startPhase;
     respawn();

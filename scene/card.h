@@ -27,3 +27,7 @@ struct Card {
 };
 
 constexpr double kCrossingSeconds = 32.0;
+
+// The height in pixels of the largest card the scene draws in a view viewHeight pixels tall:
+// its nearest crossing at its largest size.
+double largestCardHeightPixels(int viewHeight);

@@ -8,6 +8,7 @@
 
 #include "platform/resources.h"
 #include "resources/resource_ids.h"
+#include "scene/card.h"
 
 namespace {
 
@@ -73,16 +74,50 @@ double sample(const DecodedPicture& picture, Point at, int channel) {
     return top + (bottom - top) * fy;
 }
 
-std::size_t texelOffset(int x, int y) {
-    return (static_cast<std::size_t>(y) * kPictureAtlasWidth + static_cast<std::size_t>(x)) * 4;
+std::size_t texelOffset(const TextureImage& image, int x, int y) {
+    return (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
+            static_cast<std::size_t>(x)) *
+           4;
+}
+
+// The carried mask's alpha at a point of an atlas scale times its size: bilinear, as a
+// texture would be sampled, so that the soft edge keeps its shape.
+unsigned char enlargedMask(const std::vector<unsigned char>& mask, int scale, int x, int y) {
+    const double mx = std::clamp((x + 0.5) / scale - 0.5, 0.0, kPictureAtlasWidth - 1.0);
+    const double my = std::clamp((y + 0.5) / scale - 0.5, 0.0, kPictureAtlasHeight - 1.0);
+    const int x0 = static_cast<int>(mx);
+    const int y0 = static_cast<int>(my);
+    const int x1 = std::min(x0 + 1, kPictureAtlasWidth - 1);
+    const int y1 = std::min(y0 + 1, kPictureAtlasHeight - 1);
+    const double fx = mx - x0;
+    const double fy = my - y0;
+    const auto at = [&](int px, int py) {
+        return static_cast<double>(
+            mask[static_cast<std::size_t>(py) * kPictureAtlasWidth + static_cast<std::size_t>(px)]);
+    };
+    const double top = at(x0, y0) + (at(x1, y0) - at(x0, y0)) * fx;
+    const double bottom = at(x0, y1) + (at(x1, y1) - at(x0, y1)) * fx;
+    return static_cast<unsigned char>(std::lround(top + (bottom - top) * fy));
 }
 
 }  // namespace
 
-DecodeLimits pictureCellLimits() {
+int pictureAtlasScaleFor(int screenHeight, int maxTextureSize) {
+    const double wanted = largestCardHeightPixels(screenHeight) / kPictureCellHeight;
+    int scale =
+        std::clamp(static_cast<int>(std::ceil(wanted - 1e-9)), 1, kLargestPictureAtlasScale);
+    while (scale > 1 && kPictureAtlasWidth * scale > maxTextureSize) --scale;
+    return scale;
+}
+
+int pictureAtlasScaleOf(const TextureImage& image) {
+    return std::max(1, image.width / kPictureAtlasWidth);
+}
+
+DecodeLimits pictureCellLimits(int scale) {
     DecodeLimits limits;
-    limits.minWidth = kPictureCellWidth;
-    limits.minHeight = kPictureCellHeight;
+    limits.minWidth = kPictureCellWidth * scale;
+    limits.minHeight = kPictureCellHeight * scale;
     limits.maxPixels = kLargestDecode;
     return limits;
 }
@@ -105,15 +140,25 @@ bool decodeCarriedMask(std::vector<unsigned char>* mask, std::string* problem) {
     return true;
 }
 
-bool startPictureAtlas(const std::vector<unsigned char>& mask, TextureImage* image) {
-    const std::size_t texels = texelOffset(0, kPictureAtlasHeight) / 4;
-    if (mask.size() != texels) return false;
+bool startPictureAtlas(const std::vector<unsigned char>& mask, int scale, TextureImage* image) {
+    const std::size_t maskTexels = static_cast<std::size_t>(kPictureAtlasWidth) *
+                                   static_cast<std::size_t>(kPictureAtlasHeight);
+    if (mask.size() != maskTexels || scale < 1 || scale > kLargestPictureAtlasScale) return false;
+    const std::size_t texels = maskTexels * static_cast<std::size_t>(scale * scale);
     image->pixels = new (std::nothrow) unsigned char[texels * 4]();
     if (image->pixels == nullptr) return false;
-    for (std::size_t i = 0; i < texels; ++i) image->pixels[4 * i + 3] = mask[i];
     image->bits = 32;
-    image->width = kPictureAtlasWidth;
-    image->height = kPictureAtlasHeight;
+    image->width = kPictureAtlasWidth * scale;
+    image->height = kPictureAtlasHeight * scale;
+    if (scale == 1) {
+        for (std::size_t i = 0; i < texels; ++i) image->pixels[4 * i + 3] = mask[i];
+        return true;
+    }
+    for (int y = 0; y < image->height; ++y) {
+        for (int x = 0; x < image->width; ++x) {
+            image->pixels[texelOffset(*image, x, y) + 3] = enlargedMask(mask, scale, x, y);
+        }
+    }
     return true;
 }
 
@@ -132,14 +177,17 @@ void fillPictureCell(const DecodedPicture& picture, int kind, TextureImage* imag
     }
     const double cropLeft = (shownWidth - cropWidth) / 2.0;
     const double cropTop = (shownHeight - cropHeight) / 2.0;
-    const double step = cropWidth / kPictureCellWidth;  // the same both ways: same shape
+    const int scale = pictureAtlasScaleOf(*image);
+    const int cellWidth = kPictureCellWidth * scale;
+    const int cellHeight = kPictureCellHeight * scale;
+    const double step = cropWidth / cellWidth;  // the same both ways: same shape
     const int taps = std::clamp(static_cast<int>(std::ceil(step)), 1, kMostTapsPerSide);
 
-    const int cellLeft = (kind % kPictureAtlasColumns) * kPictureCellWidth;
-    const int cellTop = (kind / kPictureAtlasColumns) * kPictureCellHeight;
+    const int cellLeft = (kind % kPictureAtlasColumns) * cellWidth;
+    const int cellTop = (kind / kPictureAtlasColumns) * cellHeight;
     const bool grey = picture.components == 1;
-    for (int y = 0; y < kPictureCellHeight; ++y) {
-        for (int x = 0; x < kPictureCellWidth; ++x) {
+    for (int y = 0; y < cellHeight; ++y) {
+        for (int x = 0; x < cellWidth; ++x) {
             double sums[3] = {0.0, 0.0, 0.0};
             for (int ty = 0; ty < taps; ++ty) {
                 for (int tx = 0; tx < taps; ++tx) {
@@ -149,7 +197,7 @@ void fillPictureCell(const DecodedPicture& picture, int kind, TextureImage* imag
                     for (int c = 0; c < 3; ++c) sums[c] += sample(picture, stored, grey ? 0 : c);
                 }
             }
-            const std::size_t at = texelOffset(cellLeft + x, cellTop + y);
+            const std::size_t at = texelOffset(*image, cellLeft + x, cellTop + y);
             for (int c = 0; c < 3; ++c) {
                 const double mean = sums[c] / (taps * taps);
                 image->pixels[at + static_cast<std::size_t>(c)] =
@@ -160,15 +208,18 @@ void fillPictureCell(const DecodedPicture& picture, int kind, TextureImage* imag
 }
 
 void copyPictureCell(int from, int to, TextureImage* image) {
-    const int fromLeft = (from % kPictureAtlasColumns) * kPictureCellWidth;
-    const int fromTop = (from / kPictureAtlasColumns) * kPictureCellHeight;
-    const int toLeft = (to % kPictureAtlasColumns) * kPictureCellWidth;
-    const int toTop = (to / kPictureAtlasColumns) * kPictureCellHeight;
+    const int scale = pictureAtlasScaleOf(*image);
+    const int cellWidth = kPictureCellWidth * scale;
+    const int cellHeight = kPictureCellHeight * scale;
+    const int fromLeft = (from % kPictureAtlasColumns) * cellWidth;
+    const int fromTop = (from / kPictureAtlasColumns) * cellHeight;
+    const int toLeft = (to % kPictureAtlasColumns) * cellWidth;
+    const int toTop = (to / kPictureAtlasColumns) * cellHeight;
     // Colour only: each cell keeps the soft edge of its own place in the mask.
-    for (int y = 0; y < kPictureCellHeight; ++y) {
-        for (int x = 0; x < kPictureCellWidth; ++x) {
-            std::memcpy(image->pixels + texelOffset(toLeft + x, toTop + y),
-                        image->pixels + texelOffset(fromLeft + x, fromTop + y), 3);
+    for (int y = 0; y < cellHeight; ++y) {
+        for (int x = 0; x < cellWidth; ++x) {
+            std::memcpy(image->pixels + texelOffset(*image, toLeft + x, toTop + y),
+                        image->pixels + texelOffset(*image, fromLeft + x, fromTop + y), 3);
         }
     }
 }

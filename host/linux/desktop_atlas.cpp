@@ -173,7 +173,7 @@ std::vector<ScreenRegion> desktopRegions(const std::vector<ScreenSize>& screens)
 }
 
 bool makeDesktopAtlas(const std::vector<DecodedPicture>& screens,
-                      const std::vector<unsigned char>& mask, TextureImage* image,
+                      const std::vector<unsigned char>& mask, int scale, TextureImage* image,
                       std::string* problem) {
     std::vector<ScreenSize> sizes;
     for (const DecodedPicture& screen : screens) {
@@ -185,7 +185,7 @@ bool makeDesktopAtlas(const std::vector<DecodedPicture>& screens,
         problem->assign("the picture of the screen is empty");
         return false;
     }
-    if (!startPictureAtlas(mask, image)) {
+    if (!startPictureAtlas(mask, scale, image)) {
         problem->assign("no memory for the atlas");
         return false;
     }

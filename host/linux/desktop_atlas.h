@@ -33,9 +33,10 @@ struct ScreenSize {
 // its grid square, so that together they cover every pixel of the screen.
 std::vector<ScreenRegion> desktopRegions(const std::vector<ScreenSize>& screens);
 
-// Fills image with an atlas whose cells show the screens' regions, with mask's soft edges.
+// Fills image with an atlas of scale (see pictureAtlasScaleFor) whose cells show the screens'
+// regions, with mask's soft edges.
 // False, with image left empty and problem saying why, when there is nothing to show or the
 // atlas cannot be allocated.
 bool makeDesktopAtlas(const std::vector<DecodedPicture>& screens,
-                      const std::vector<unsigned char>& mask, TextureImage* image,
+                      const std::vector<unsigned char>& mask, int scale, TextureImage* image,
                       std::string* problem);

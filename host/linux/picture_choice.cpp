@@ -17,14 +17,14 @@ void emptyImage(TextureImage* image) {
 }  // namespace
 
 bool makePictureAtlas(const std::vector<std::string>& files, const std::vector<unsigned char>& mask,
-                      std::mt19937* random, const std::atomic<bool>& stop, PictureReport* report,
-                      TextureImage* image) {
-    if (files.empty() || !startPictureAtlas(mask, image)) return false;
+                      int scale, std::mt19937* random, const std::atomic<bool>& stop,
+                      PictureReport* report, TextureImage* image) {
+    if (files.empty() || !startPictureAtlas(mask, scale, image)) return false;
     std::vector<std::size_t> order(files.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::shuffle(order.begin(), order.end(), *random);
 
-    const DecodeLimits limits = pictureCellLimits();
+    const DecodeLimits limits = pictureCellLimits(scale);
     int filled = 0;
     std::vector<unsigned char> bytes;
     for (std::size_t next = 0; next < order.size() && filled < kPictureCellCount; ++next) {

@@ -41,7 +41,8 @@ std::unique_ptr<TextureImage> loadOnce(PictureLoader* loader,
         listPictureFiles(loader->settings.folder, kMostPictureFiles, loader->stopping, report);
     std::unique_ptr<TextureImage> image(new (std::nothrow) TextureImage());
     if (!image) return nullptr;
-    if (!makePictureAtlas(files, mask, random, loader->stopping, report, image.get())) {
+    if (!makePictureAtlas(files, mask, loader->settings.atlasScale, random, loader->stopping,
+                          report, image.get())) {
         if (!loader->stopping.load()) reportNoneUsable(report, loader->settings.folder);
         return nullptr;
     }
@@ -66,7 +67,7 @@ std::unique_ptr<TextureImage> loadDesktopOnce(PictureLoader* loader,
     std::unique_ptr<TextureImage> image(new (std::nothrow) TextureImage());
     if (!image || loader->stopping.load()) return nullptr;
     if (!settings.screens.empty() &&
-        makeDesktopAtlas(settings.screens, mask, image.get(), &problem)) {
+        makeDesktopAtlas(settings.screens, mask, settings.atlasScale, image.get(), &problem)) {
         // Pictures of the desktop are kept no longer than it takes to cut them.
         settings.screens.clear();
         settings.screens.shrink_to_fit();

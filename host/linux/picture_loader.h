@@ -19,6 +19,7 @@ struct PictureLoaderSettings {
     long changeMinutes = 10;  // a new choice this often; 0 loads once
     std::FILE* messages = stderr;
     const char* program = "vorlane";  // what the messages start with
+    int atlasScale = 1;               // the cells' size, from pictureAtlasScaleFor
     // The desktop mode, instead of a folder: pictures of the screens, cut into the cells. Where
     // a fresh picture can be had without showing the saver, takeScreens takes one (into
     // screens, or false with a one-line problem; giving up soon once stop is set), for the first

@@ -13,6 +13,7 @@
 #include "host/linux/fps_overlay.h"
 #include "host/linux/frame_schedule.h"
 #include "host/linux/monotonic_clock.h"
+#include "host/linux/picture_atlas_scale.h"
 #include "host/linux/picture_loader.h"
 #include "host/linux/software_renderer.h"
 #include "host/linux/stop_request.h"
@@ -166,6 +167,15 @@ bool waitAndDispatch(wl_display* display, int timeoutMilliseconds) {
     return wl_display_dispatch_pending(display) >= 0 && !compositorGone(display);
 }
 
+// In buffer pixels: the user's pictures get cells as large as the cards on the tallest output.
+int tallestSurfaceHeight(const SaverRun& run) {
+    int tallest = run.toplevel.bufferHeight;
+    for (const std::unique_ptr<WaylandOutput>& output : run.session.outputs) {
+        if (output->surface.bufferHeight > tallest) tallest = output->surface.bufferHeight;
+    }
+    return tallest;
+}
+
 int millisecondsUntil(std::int64_t microseconds) {
     return static_cast<int>((microseconds + 999) / 1000);
 }
@@ -207,6 +217,7 @@ LoopEnd runFrameLoop(SaverRun& run, const WaylandOptions& options) {
         // The user's pictures start loading once the carried ones are on screen, so that the
         // decoding never competes with the first frame.
         if (!run.picturesStarted) {
+            run.pictureSettings.atlasScale = pictureAtlasScaleForContext(tallestSurfaceHeight(run));
             run.pictures = startPictureLoader(run.pictureSettings);
             run.picturesStarted = true;
         }

@@ -6,6 +6,7 @@
 #include "host/linux/fps_overlay.h"
 #include "host/linux/frame_schedule.h"
 #include "host/linux/monotonic_clock.h"
+#include "host/linux/picture_atlas_scale.h"
 #include "host/linux/picture_loader.h"
 #include "host/linux/software_renderer.h"
 #include "host/linux/stop_request.h"
@@ -73,7 +74,9 @@ bool runFrameLoop(SaverWindow& window, const X11Gl& gl, Renderer& renderer,
         // The user's pictures start loading once the carried ones are on screen, so that the
         // decoding never competes with the first frame.
         if (!picturesStarted) {
-            pictures = startPictureLoader(pictureSettings);
+            PictureLoaderSettings sized = pictureSettings;
+            sized.atlasScale = pictureAtlasScaleForContext(window.height);
+            pictures = startPictureLoader(sized);
             picturesStarted = true;
         }
     }

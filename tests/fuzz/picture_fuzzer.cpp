@@ -14,12 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto* made = new TextureImage;
         const std::vector<unsigned char> mask(
             static_cast<std::size_t>(kPictureAtlasWidth) * kPictureAtlasHeight, 255);
-        startPictureAtlas(mask, made);
+        startPictureAtlas(mask, 1, made);
         return made;
     }();
     // An exact-size copy, so that a read past the file's end is caught.
     const std::vector<unsigned char> file(data, data + size);
-    const DecodeLimits limits = pictureCellLimits();
+    const DecodeLimits limits = pictureCellLimits(1);
     DecodedPicture picture;
     std::string problem;
     if (!decodePicture(file.data(), file.size(), limits, &picture, &problem)) {

@@ -134,7 +134,7 @@ TEST(DesktopAtlas, EveryBlockOfTheDesktopReachesTheCells) {
         for (const DesktopBlocks& blocks : c.screens) screens.push_back(blockScreen(blocks));
         TextureImage atlas;
         std::string problem;
-        ASSERT_TRUE(makeDesktopAtlas(screens, mask, &atlas, &problem)) << problem;
+        ASSERT_TRUE(makeDesktopAtlas(screens, mask, 1, &atlas, &problem)) << problem;
         const std::vector<int> counts = cellColourCounts(atlas);
         // A block shows over at least a sixteenth of a cell.
         EXPECT_EQ(desktopColoursShown(counts, kPictureCellWidth * kPictureCellHeight / 16).size(),
@@ -171,7 +171,7 @@ TEST(DesktopAtlas, NothingToCutIsRefusedWithAReason) {
           std::vector<DecodedPicture>{grey}, std::vector<DecodedPicture>{short_}}) {
         TextureImage atlas;
         std::string problem;
-        EXPECT_FALSE(makeDesktopAtlas(screens, mask, &atlas, &problem));
+        EXPECT_FALSE(makeDesktopAtlas(screens, mask, 1, &atlas, &problem));
         EXPECT_EQ(atlas.pixels, nullptr);
         EXPECT_FALSE(problem.empty());
     }

@@ -65,7 +65,7 @@ protected:
     void SetUp() override {
         std::string problem;
         ASSERT_TRUE(decodeCarriedMask(&mask, &problem)) << problem;
-        ASSERT_TRUE(startPictureAtlas(mask, &image));
+        ASSERT_TRUE(startPictureAtlas(mask, 1, &image));
     }
     void TearDown() override { delete[] image.pixels; }
 
@@ -190,3 +190,79 @@ TEST_F(PictureCell, AlphaIsTheMasksAndRepeatsKeepTheirOwnCellsEdge) {
 }
 
 }  // namespace
+
+TEST(PictureAtlasScale, CellsAsLargeAsTheLargestCardWithinTheTextureLimit) {
+    struct Case {
+        int screenHeight, maxTextureSize, scale;
+    };
+    const Case cases[] = {
+        {384, 16384, 1},   // the largest card is 192 pixels tall: the base cell
+        {768, 16384, 2},   // 384
+        {1080, 16384, 3},  // 540: cells of 384 × 576
+        {2160, 16384, 4},  // 1080: the largest cells, 512 × 768
+        {4320, 16384, 4},  // the memory bound holds
+        {2160, 2048, 2},   // a 4096-wide atlas would not be taken
+        {2160, 1024, 1},   // nor a 2048-wide one
+        {0, 0, 1},         // no screen yet, no answer from OpenGL
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.screenHeight) + " " + std::to_string(c.maxTextureSize));
+        EXPECT_EQ(pictureAtlasScaleFor(c.screenHeight, c.maxTextureSize), c.scale);
+    }
+}
+
+TEST(PictureAtlasScale, ALargerAtlasKeepsTheMasksEdgeAndFineDetail) {
+    std::vector<unsigned char> mask;
+    std::string problem;
+    ASSERT_TRUE(decodeCarriedMask(&mask, &problem)) << problem;
+    TextureImage image;
+    EXPECT_FALSE(startPictureAtlas(mask, kLargestPictureAtlasScale + 1, &image));
+    EXPECT_EQ(image.pixels, nullptr);
+    constexpr int kScale = 3;
+    ASSERT_TRUE(startPictureAtlas(mask, kScale, &image));
+    ASSERT_EQ(image.width, kPictureAtlasWidth * kScale);
+    ASSERT_EQ(image.height, kPictureAtlasHeight * kScale);
+    EXPECT_EQ(pictureAtlasScaleOf(image), kScale);
+    // The enlarged mask follows the carried one: its soft edge lies where it did, as wide.
+    for (int y = 0; y < kPictureAtlasHeight; y += 7) {
+        for (int x = 0; x < kPictureAtlasWidth; x += 5) {
+            const int big = image.pixels[(static_cast<std::size_t>(y * kScale + 1) *
+                                              static_cast<std::size_t>(image.width) +
+                                          static_cast<std::size_t>(x * kScale + 1)) *
+                                             4 +
+                                         3];
+            ASSERT_EQ(big, mask[static_cast<std::size_t>(y) * kPictureAtlasWidth +
+                                static_cast<std::size_t>(x)])
+                << x << ", " << y;
+        }
+    }
+    // Stripes two pixels wide on a picture of the large cell's size stay stripes in the cell,
+    // where the base cell would average them to grey.
+    const int cellWidth = kPictureCellWidth * kScale;
+    const int cellHeight = kPictureCellHeight * kScale;
+    DecodedPicture stripes;
+    stripes.width = cellWidth;
+    stripes.height = cellHeight;
+    stripes.components = 3;
+    for (int y = 0; y < cellHeight; ++y) {
+        for (int x = 0; x < cellWidth; ++x) {
+            const unsigned char v = (x / 2) % 2 == 0 ? 0 : 255;
+            stripes.samples.insert(stripes.samples.end(), {v, v, v});
+        }
+    }
+    fillPictureCell(stripes, 10, &image);
+    copyPictureCell(10, 3, &image);
+    for (int kind : {10, 3}) {
+        const int left = (kind % kPictureAtlasColumns) * cellWidth;
+        const int top = (kind / kPictureAtlasColumns) * cellHeight;
+        for (int x = 8; x < cellWidth - 8; ++x) {
+            const unsigned char* p =
+                image.pixels + (static_cast<std::size_t>(top + cellHeight / 2) *
+                                    static_cast<std::size_t>(image.width) +
+                                static_cast<std::size_t>(left + x)) *
+                                   4;
+            ASSERT_EQ(p[0], (x / 2) % 2 == 0 ? 0 : 255) << kind << ": " << x;
+        }
+    }
+    delete[] image.pixels;
+}

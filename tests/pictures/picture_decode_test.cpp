@@ -54,7 +54,7 @@ TEST(PictureDecode, JpegsDecodeAtTheSmallestScaleThatStillCoversTheCell) {
         DecodedPicture decoded;
         std::string problem;
         ASSERT_TRUE(
-            decodePicture(jpeg.data(), jpeg.size(), pictureCellLimits(), &decoded, &problem))
+            decodePicture(jpeg.data(), jpeg.size(), pictureCellLimits(1), &decoded, &problem))
             << problem;
         EXPECT_EQ(decoded.width, c.decodedWidth);
         EXPECT_EQ(decoded.height, c.decodedHeight);
@@ -75,7 +75,7 @@ TEST(PictureDecode, AJpegKeepsTheOrientationItsExifRecords) {
             DecodedPicture decoded;
             std::string problem;
             ASSERT_TRUE(
-                decodePicture(jpeg.data(), jpeg.size(), pictureCellLimits(), &decoded, &problem));
+                decodePicture(jpeg.data(), jpeg.size(), pictureCellLimits(1), &decoded, &problem));
             EXPECT_EQ(decoded.orientation, orientation);
         }
     }
@@ -87,7 +87,7 @@ TEST(PictureDecode, APngDecodesToItsColoursAtFullSize) {
     const std::vector<unsigned char> png = encodeFixturePng(rgb, 30, 20);
     DecodedPicture decoded;
     std::string problem;
-    ASSERT_TRUE(decodePicture(png.data(), png.size(), pictureCellLimits(), &decoded, &problem))
+    ASSERT_TRUE(decodePicture(png.data(), png.size(), pictureCellLimits(1), &decoded, &problem))
         << problem;
     EXPECT_EQ(decoded.width, 30);
     EXPECT_EQ(decoded.height, 20);
@@ -120,8 +120,8 @@ TEST(PictureDecode, WhatIsNoUsablePictureIsRefusedWithItsReason) {
         SCOPED_TRACE(c.name);
         DecodedPicture decoded;
         std::string problem;
-        EXPECT_FALSE(
-            decodePicture(c.bytes.data(), c.bytes.size(), pictureCellLimits(), &decoded, &problem));
+        EXPECT_FALSE(decodePicture(c.bytes.data(), c.bytes.size(), pictureCellLimits(1), &decoded,
+                                   &problem));
         EXPECT_FALSE(problem.empty());
         EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
         EXPECT_EQ(problem.find('\n'), std::string::npos) << "one line: " << problem;

@@ -106,7 +106,7 @@ bool near(const FixtureRgb& a, const FixtureRgb& b) {
 TEST_F(PictureChoice, FewerGoodPicturesThanCellsRepeatAndTheBadOnesAreNamed) {
     const std::vector<std::string> files = {plain("green.jpg", kGreen, false), junk("words.jpg"),
                                             plain("blue.png", kBlue, true), junk("more-words.png")};
-    ASSERT_TRUE(makePictureAtlas(files, mask, &random, stop, &report, &image));
+    ASSERT_TRUE(makePictureAtlas(files, mask, 1, &random, stop, &report, &image));
     int green = 0;
     int blue = 0;
     for (const FixtureRgb& c : cellColours()) {
@@ -131,7 +131,7 @@ TEST_F(PictureChoice, SixteenDifferentPicturesWhenThereAreMore) {
         colours.push_back(colour);
         files.push_back(plain("p" + std::to_string(i) + ".png", colour, true));
     }
-    ASSERT_TRUE(makePictureAtlas(files, mask, &random, stop, &report, &image));
+    ASSERT_TRUE(makePictureAtlas(files, mask, 1, &random, stop, &report, &image));
     std::set<int> used;
     for (const FixtureRgb& c : cellColours()) {
         for (std::size_t i = 0; i < colours.size(); ++i) {
@@ -143,10 +143,10 @@ TEST_F(PictureChoice, SixteenDifferentPicturesWhenThereAreMore) {
 
 TEST_F(PictureChoice, NoUsablePictureLeavesNoImage) {
     const std::vector<std::string> files = {junk("a.jpg"), root + "/missing.png"};
-    EXPECT_FALSE(makePictureAtlas(files, mask, &random, stop, &report, &image));
+    EXPECT_FALSE(makePictureAtlas(files, mask, 1, &random, stop, &report, &image));
     EXPECT_EQ(image.pixels, nullptr);
     EXPECT_EQ(image.width, 0);
-    EXPECT_FALSE(makePictureAtlas({}, mask, &random, stop, &report, &image));
+    EXPECT_FALSE(makePictureAtlas({}, mask, 1, &random, stop, &report, &image));
     EXPECT_EQ(image.pixels, nullptr);
 }
 
