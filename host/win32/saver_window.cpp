@@ -151,16 +151,17 @@ void runFrameLoop(HWND window, HWND previewParent, HDC deviceContext, Renderer* 
             if (!windowDestroyed) DestroyWindow(window);
             return;
         }
+        // Windows tells its windows of a new desktop size (WM_DISPLAYCHANGE), but not every
+        // system does: under Wine a change that the X server makes itself (xrandr, a monitor
+        // plugged in) reaches the screen's metrics and sends no message. So the saver also
+        // looks before every frame (and before it asks whether it can be seen, so that a
+        // window moved away comes back); it costs two metrics and the window's rectangle.
+        if (runMode == SaverMode::Saver) coverPrimaryScreen(window);
         if (!canBeSeen(window)) {
             MsgWaitForMultipleObjectsEx(0, nullptr, kUnseenWaitMilliseconds, QS_ALLINPUT,
                                         MWMO_INPUTAVAILABLE);
             continue;
         }
-        // Windows tells its windows of a new desktop size (WM_DISPLAYCHANGE), but not every
-        // system does: under Wine a change that the X server makes itself (xrandr, a monitor
-        // plugged in) reaches the screen's metrics and sends no message. So the saver also
-        // looks before every frame; it costs two metrics and the window's rectangle.
-        if (runMode == SaverMode::Saver) coverPrimaryScreen(window);
         if (renderer != nullptr) {
             followClientSize(window, *renderer);
             renderer->renderFrame(saverSettings->useMirrors != 0);
