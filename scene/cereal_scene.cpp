@@ -23,6 +23,7 @@ constexpr float kBackgroundPhase2 = 4.1886668f;
 constexpr double kBackgroundDegreesPerSecond = 8.0;
 constexpr double kBackgroundRadiansPerSecond = 0.1;
 constexpr float kMirrorChangeChance = 0.1f;
+constexpr int kAtlasCells = 16;
 // The quad stands 15.5 units in front of the eye, under a 90° vertical field of view.
 constexpr double kBackgroundDistance = 15.5;
 constexpr float kBackgroundHalfExtent = 32.0f;
@@ -86,6 +87,24 @@ void CerealScene::swapInWaitingAtlas() {
     }
     atlas = std::move(waitingAtlas);
     waitingAtlasAtOnce = false;
+    const int distinct = atlas->distinctCells;
+    kindCount = distinct > 0 && distinct < kAtlasCells ? distinct : kAtlasCells;
+    kindsInBag = 0;
+    if (kind >= kindCount) kind %= kindCount;
+}
+
+int CerealScene::nextSegmentKind() {
+    // The carried atlas's sixteen pictures keep their draw of one number a segment.
+    if (kindCount >= kAtlasCells) return randomBelow(kindCount);
+    if (kindsInBag == 0) {
+        for (int k = 0; k < kindCount; ++k) kindBag[k] = k;
+        kindsInBag = kindCount;
+    }
+    const int taken = randomBelow(kindsInBag);
+    const int chosen = kindBag[taken];
+    kindBag[taken] = kindBag[kindsInBag - 1];
+    --kindsInBag;
+    return chosen;
 }
 
 void CerealScene::advance() {
@@ -179,8 +198,8 @@ void CerealScene::segmentTick() {
         segmentStep = 0;
         segmentLength = 1 + randomBelow(16);
         uniform = randomBelow(2) == 0;
-        kind = randomBelow(kindCount);
         if (waitingAtlas) swapInWaitingAtlas();
+        kind = nextSegmentKind();
         if (randomUnit() < static_cast<double>(kMirrorChangeChance)) {
             renderer->requestMirrorChange(true);
         }

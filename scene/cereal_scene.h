@@ -48,9 +48,14 @@ public:
     bool randomKinds = false;
     std::unique_ptr<TextureImage> waitingAtlas;
     bool waitingAtlasAtOnce = false;
+    // With fewer pictures than cells, the segments' kinds come from a bag that holds each once,
+    // so that every picture has its segment within a few.
+    int kindBag[16] = {};
+    int kindsInBag = 0;
 
 private:
     void swapInWaitingAtlas();
+    int nextSegmentKind();
 };
 
 // The scene under construction or last constructed; the cards reach their scene through it.

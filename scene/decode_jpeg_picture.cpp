@@ -58,6 +58,32 @@ void chooseScale(j_decompress_ptr decompressor, const DecodeLimits& limits) {
     jpeg_calc_output_dimensions(decompressor);
 }
 
+bool isInk(J_COLOR_SPACE space) {
+    return space == JCS_CMYK || space == JCS_YCCK;
+}
+
+// One row of CMYK (libjpeg turns YCCK into it) to RGB or grey. Adobe's programs write the
+// inks inverted (0 full ink), and most CMYK JPEGs come from them or follow them; a file
+// without Adobe's marker holds them as they are.
+void inkToLight(const unsigned char* ink, JDIMENSION width, bool inverted, int components,
+                unsigned char* row) {
+    for (JDIMENSION x = 0; x < width; ++x) {
+        unsigned light[3];
+        const unsigned k = inverted ? ink[4 * x + 3] : 255u - ink[4 * x + 3];
+        for (unsigned c = 0; c < 3; ++c) {
+            const unsigned v = inverted ? ink[4 * x + c] : 255u - ink[4 * x + c];
+            light[c] = (v * k + 127u) / 255u;
+        }
+        if (components == 1) {
+            row[x] = static_cast<unsigned char>((light[0] * 77u + light[1] * 150u + light[2] * 29u +
+                                                 128u) >>
+                                                8);
+        } else {
+            for (unsigned c = 0; c < 3; ++c) row[3 * x + c] = static_cast<unsigned char>(light[c]);
+        }
+    }
+}
+
 }  // namespace
 
 // Nothing in this frame has a destructor: the library's fatal errors longjmp back into it.
@@ -80,7 +106,12 @@ bool decodeJpegPicture(const unsigned char* data, std::size_t size, int componen
     jpeg_mem_src(&decompressor, data, static_cast<unsigned long>(size));
     jpeg_save_markers(&decompressor, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&decompressor, TRUE);
-    decompressor.out_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    const bool ink = isInk(decompressor.jpeg_color_space);
+    if (ink) {
+        decompressor.out_color_space = JCS_CMYK;
+    } else {
+        decompressor.out_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    }
     if (limits.minWidth > 0 && limits.minHeight > 0) {
         chooseScale(&decompressor, limits);
     } else {
@@ -97,15 +128,28 @@ bool decodeJpegPicture(const unsigned char* data, std::size_t size, int componen
     }
     out->orientation = orientationOf(&decompressor);
     jpeg_start_decompress(&decompressor);
+    const int shownComponents = ink ? components : decompressor.output_components;
     const std::size_t rowBytes = static_cast<std::size_t>(decompressor.output_width) *
-                                 static_cast<std::size_t>(decompressor.output_components);
+                                 static_cast<std::size_t>(shownComponents);
     out->width = static_cast<int>(decompressor.output_width);
     out->height = static_cast<int>(decompressor.output_height);
-    out->components = decompressor.output_components;
+    out->components = shownComponents;
     out->samples.assign(rowBytes * decompressor.output_height, 0);
+    // The ink row lives in the decompressor's own pool, which its destruction frees, also after
+    // a jump out of the library.
+    JSAMPARRAY inkRow =
+        ink ? (*decompressor.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&decompressor),
+                                                JPOOL_IMAGE, decompressor.output_width * 4, 1)
+            : nullptr;
     while (decompressor.output_scanline < decompressor.output_height) {
         JSAMPROW row = out->samples.data() + rowBytes * decompressor.output_scanline;
-        jpeg_read_scanlines(&decompressor, &row, 1);
+        if (ink) {
+            jpeg_read_scanlines(&decompressor, inkRow, 1);
+            inkToLight(inkRow[0], decompressor.output_width, decompressor.saw_Adobe_marker != 0,
+                       shownComponents, row);
+        } else {
+            jpeg_read_scanlines(&decompressor, &row, 1);
+        }
     }
     jpeg_finish_decompress(&decompressor);
     jpeg_destroy_decompress(&decompressor);

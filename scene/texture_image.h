@@ -9,4 +9,7 @@ struct TextureImage {
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::uint32_t textureName = 0;  // 0 until the upload
+    // Of an atlas whose cells repeat fewer pictures: how many, in its first cells; 0 when every
+    // cell holds a picture of its own.
+    std::int32_t distinctCells = 0;
 };

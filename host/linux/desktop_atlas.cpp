@@ -199,5 +199,6 @@ bool makeDesktopAtlas(const std::vector<DecodedPicture>& screens,
     for (int kind = filled; kind < kPictureCellCount; ++kind) {
         copyPictureCell(kind % filled, kind, image);
     }
+    image->distinctCells = filled;
     return true;
 }

@@ -47,5 +47,6 @@ bool makePictureAtlas(const std::vector<std::string>& files, const std::vector<u
     for (int kind = filled; kind < kPictureCellCount; ++kind) {
         copyPictureCell(kind % filled, kind, image);
     }
+    image->distinctCells = filled;
     return true;
 }

@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +27,40 @@ bool hasPictureName(const char* name) {
         if (strcasecmp(dot, ending) == 0) return true;
     }
     return false;
+}
+
+// The file systems the kernel makes up from its own state: reading them shows no picture, and
+// walking them can take long (/proc lists every process's view of the whole tree again) or
+// block on device files. /dev is devtmpfs, which statfs tells apart from tmpfs only by where
+// it is mounted.
+bool isKernelFileSystem(const struct statfs& system, const struct stat& folder) {
+    switch (static_cast<unsigned long>(system.f_type)) {
+        case PROC_SUPER_MAGIC:
+        case SYSFS_MAGIC:
+        case CGROUP_SUPER_MAGIC:
+        case CGROUP2_SUPER_MAGIC:
+        case DEVPTS_SUPER_MAGIC:
+        case DEBUGFS_MAGIC:
+        case TRACEFS_MAGIC:
+        case SECURITYFS_MAGIC:
+        case PSTOREFS_MAGIC:
+        case BPF_FS_MAGIC:
+        case EFIVARFS_MAGIC:
+        case BINFMTFS_MAGIC:
+        case HUGETLBFS_MAGIC:
+        case 0x19800202ul:  // mqueue
+        case SELINUX_MAGIC:
+        case SMACK_MAGIC:
+        case 0x62656570ul:  // configfs
+        case 0x65735543ul:  // fusectl
+            return true;
+        case TMPFS_MAGIC: {
+            struct stat devices {};
+            return stat("/dev", &devices) == 0 && devices.st_dev == folder.st_dev;
+        }
+        default:
+            return false;
+    }
 }
 
 std::string joined(const std::string& folder, const char* name) {
@@ -54,6 +90,11 @@ std::vector<std::string> listPictureFiles(const std::string& folder, std::size_t
             continue;
         }
         if (!entered.insert({status.st_dev, status.st_ino}).second) continue;
+        struct statfs system {};
+        if (statfs(current.c_str(), &system) == 0 && isKernelFileSystem(system, status)) {
+            reportPassedOver(report, current, "a file system of the kernel's, not of pictures");
+            continue;
+        }
         DIR* directory = opendir(current.c_str());
         if (directory == nullptr) {
             reportSkipped(report, current, std::strerror(errno));

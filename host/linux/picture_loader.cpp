@@ -14,6 +14,7 @@
 #include "host/linux/picture_choice.h"
 #include "host/linux/picture_files.h"
 #include "host/linux/picture_report.h"
+#include "host/linux/xscreensaver_preferences.h"
 #include "scene/cereal_scene.h"
 #include "scene/picture_atlas.h"
 
@@ -34,18 +35,29 @@ void freeImage(std::unique_ptr<TextureImage>& image) {
     image.reset();
 }
 
+// A new choice from the folder. Once the user's pictures are on the cards, a folder that has
+// gone or holds nothing usable any more leaves them there, and the lines say so.
 std::unique_ptr<TextureImage> loadOnce(PictureLoader* loader,
                                        const std::vector<unsigned char>& mask, std::mt19937* random,
-                                       PictureReport* report) {
+                                       PictureReport* report, bool* shownOnce) {
     const std::vector<std::string> files =
         listPictureFiles(loader->settings.folder, kMostPictureFiles, loader->stopping, report);
     std::unique_ptr<TextureImage> image(new (std::nothrow) TextureImage());
     if (!image) return nullptr;
-    if (!makePictureAtlas(files, mask, loader->settings.atlasScale, random, loader->stopping,
-                          report, image.get())) {
-        if (!loader->stopping.load()) reportNoneUsable(report, loader->settings.folder);
+    const bool made = makePictureAtlas(files, mask, loader->settings.atlasScale, random,
+                                       loader->stopping, report, image.get());
+    if (loader->stopping.load()) return nullptr;
+    reportUnnamedCount(report);
+    if (!made) {
+        if (*shownOnce) {
+            reportKeptPictures(report, loader->settings.folder);
+        } else {
+            reportNoneUsable(report, loader->settings.folder);
+        }
         return nullptr;
     }
+    clearKept(report);
+    *shownOnce = true;
     return image;
 }
 
@@ -94,18 +106,23 @@ void runWorker(PictureLoader* loader) {
                      problem.c_str());
         return;
     }
+    if (!isDesktopMode(loader->settings) && isFeedAddress(loader->settings.folder)) {
+        reportFeed(&report, loader->settings.folder);
+        return;
+    }
     std::mt19937 random(std::random_device{}());
-    const auto interval = std::chrono::minutes(loader->settings.changeMinutes);
+    const auto interval = loader->settings.minute * loader->settings.changeMinutes;
     const bool desktop = isDesktopMode(loader->settings);
     // A desktop picture that cannot be taken afresh is shown once and kept.
     const bool changes = loader->settings.changeMinutes != 0 &&
                          (!desktop || static_cast<bool>(loader->settings.takeScreens));
     bool desktopProblemSaid = false;
     bool desktopShown = false;
+    bool folderShown = false;
     while (!loader->stopping.load()) {
         std::unique_ptr<TextureImage> image =
             desktop ? loadDesktopOnce(loader, mask, &desktopProblemSaid, &desktopShown)
-                    : loadOnce(loader, mask, &random, &report);
+                    : loadOnce(loader, mask, &random, &report, &folderShown);
         std::unique_lock<std::mutex> held(loader->lock);
         // One waiting atlas at most: a newer choice replaces one the scene has not taken.
         if (image) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -17,6 +18,8 @@ class CerealScene;
 struct PictureLoaderSettings {
     std::string folder;
     long changeMinutes = 10;  // a new choice this often; 0 loads once
+    // How long one of those minutes lasts: a test of the changes need not wait minutes.
+    std::chrono::milliseconds minute{60000};
     std::FILE* messages = stderr;
     const char* program = "vorlane";  // what the messages start with
     int atlasScale = 1;               // the cells' size, from pictureAtlasScaleFor

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -33,6 +34,8 @@ bool isTrue(const std::string& value) {
 }
 
 std::string resolved(const std::string& path, const std::string& home) {
+    // Left as it is, so that the loader can say what it is rather than look for a folder.
+    if (isFeedAddress(path)) return path;
     if (path == "~") return home;
     if (path.compare(0, 2, "~/") == 0) return home + path.substr(1);
     if (!path.empty() && path[0] != '/') return home + "/" + path;
@@ -69,6 +72,17 @@ std::string settingsText(const std::string& home) {
 }
 
 }  // namespace
+
+bool isFeedAddress(const std::string& folder) {
+    const std::size_t separator = folder.find("://");
+    if (separator == std::string::npos || separator == 0) return false;
+    if (!std::isalpha(static_cast<unsigned char>(folder[0]))) return false;
+    for (std::size_t i = 1; i < separator; ++i) {
+        const unsigned char c = static_cast<unsigned char>(folder[i]);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+    }
+    return true;
+}
 
 std::string xscreensaverImageFolder(const std::string& text, const std::string& home) {
     bool chooseRandom = false;

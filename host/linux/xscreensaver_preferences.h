@@ -12,6 +12,10 @@ std::string xscreensaverImageFolder(const std::string& text, const std::string& 
 // The same, from the file home/.xscreensaver; empty when there is none.
 std::string xscreensaverImageFolderOf(const std::string& home);
 
+// Whether a folder setting is the address of a feed (xscreensaver takes an RSS or Atom feed's
+// URL as its imageDirectory): a scheme of letters, digits, "+", "-" or "." and "://".
+bool isFeedAddress(const std::string& folder);
+
 // Whether the text of a ~/.xscreensaver lets hacks show pictures of the desktop: everything but
 // "grabDesktopImages: False" (xscreensaver's own default is True) does.
 bool xscreensaverAllowsDesktopPictures(const std::string& text);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "host/linux/egl_context.h"
@@ -17,6 +18,7 @@
 #include "host/linux/picture_loader.h"
 #include "host/linux/software_renderer.h"
 #include "host/linux/stop_request.h"
+#include "host/wayland/desktop_pictures.h"
 #include "host/wayland/options.h"
 #include "host/wayland/output_surface.h"
 #include "host/wayland/wayland_session.h"
@@ -28,6 +30,11 @@ namespace {
 // Long enough for the teardown on a loaded machine, short enough that a saver told to stop while
 // its compositor does not answer is gone within about a second.
 constexpr int kStopWatchdogMilliseconds = 750;
+
+// A compositor answers its first round trips within milliseconds; far longer than that, on a
+// busy machine too, and a socket that accepted the connection but never speaks Wayland (or a
+// compositor that hangs at once) has held an idle daemon long enough.
+constexpr int kAnswerMilliseconds = 5000;
 
 enum class LoopEnd {
     Dismissed,       // input, or a window's close: status 0
@@ -50,6 +57,7 @@ struct SaverRun {
     PictureLoader* pictures = nullptr;
     bool picturesStarted = false;
     const char* problem = "";
+    std::string connectProblem;
 };
 
 double toSeconds(std::int64_t microseconds) {
@@ -85,6 +93,7 @@ bool followOutputs(SaverRun& run, const WaylandOptions& options) {
         }
         if (surface.closed || surface.surface != nullptr) continue;
         if (!output->described || !coversOutput(*output, options)) continue;
+        outputLogicalSize(*output, &surface.outputWidth, &surface.outputHeight);
         if (!openLayerSurface(run.session.compositor, run.session.layerShell, output->output,
                               run.kind, &surface)) {
             run.problem = "cannot make a layer surface";
@@ -96,9 +105,10 @@ bool followOutputs(SaverRun& run, const WaylandOptions& options) {
 
 // The output for a fullscreen toplevel: the one named, else the first; null lets the
 // compositor choose.
-wl_output* fullscreenOutput(const WaylandSession& session, const WaylandOptions& options) {
+const WaylandOutput* fullscreenOutput(const WaylandSession& session,
+                                      const WaylandOptions& options) {
     for (const std::unique_ptr<WaylandOutput>& output : session.outputs) {
-        if (coversOutput(*output, options)) return output->output;
+        if (coversOutput(*output, options)) return output.get();
     }
     return nullptr;
 }
@@ -237,6 +247,17 @@ SurfaceKind surfaceKindFor(const WaylandOptions& options, bool layerShell) {
     return layerShell ? SurfaceKind::Overlay : SurfaceKind::Fullscreen;
 }
 
+// The outputs have all been announced and described once the session is open: a name that none
+// has would leave nothing to draw on and nothing to end the saver.
+bool namedOutputExists(SaverRun& run, const WaylandOptions& options) {
+    if (options.mode == WaylandMode::Window || options.outputName == nullptr ||
+        fullscreenOutput(run.session, options) != nullptr) {
+        return true;
+    }
+    run.problem = "no output has the name given with -output";
+    return false;
+}
+
 // Chooses the surfaces and the input rules for the mode, as far as the compositor allows.
 bool chooseSurfaces(SaverRun& run, const WaylandOptions& options) {
     WaylandSession& session = run.session;
@@ -253,13 +274,14 @@ bool chooseSurfaces(SaverRun& run, const WaylandOptions& options) {
             run.problem = "the compositor offers neither the layer shell nor xdg-shell";
             return false;
         }
-        if (run.kind == SurfaceKind::Fullscreen && options.outputName != nullptr &&
-            fullscreenOutput(session, options) == nullptr) {
-            run.problem = "no output has the name given with -output";
-            return false;
+        const WaylandOutput* output =
+            run.kind == SurfaceKind::Fullscreen ? fullscreenOutput(session, options) : nullptr;
+        if (output != nullptr) {
+            outputLogicalSize(*output, &run.toplevel.outputWidth, &run.toplevel.outputHeight);
         }
         if (!openToplevelSurface(session.compositor, session.wmBase,
-                                 fullscreenOutput(session, options), run.kind, &run.toplevel)) {
+                                 output != nullptr ? output->output : nullptr, run.kind,
+                                 &run.toplevel)) {
             run.problem = "cannot make a window";
             return false;
         }
@@ -317,8 +339,8 @@ int main(int argc, char** argv) {
             std::fputs(waylandUsageText(), stdout);
             return 0;
         case WaylandOptionsVerdict::BadOption:
-            std::fprintf(stderr, "vorlane-wayland: %s: %s\n%s", parsed.culprit, parsed.problem,
-                         waylandUsageText());
+            std::fprintf(stderr, "vorlane-wayland: %s: %s (see -help)\n", parsed.culprit,
+                         parsed.problem);
             return 1;
     }
 
@@ -331,15 +353,28 @@ int main(int argc, char** argv) {
     run.session.useSeat = options.mode != WaylandMode::Wallpaper;
     // Nothing here follows xscreensaver's settings: only -images names a folder.
     const char* home = std::getenv("HOME");
-    run.pictureSettings.folder = pictureFolderToUse(options.pictures, home ? home : "", false);
+    if (!options.pictures.desktop) {
+        run.pictureSettings.folder = pictureFolderToUse(options.pictures, home ? home : "", false);
+    }
     run.pictureSettings.changeMinutes = options.pictures.changeMinutes;
     run.pictureSettings.program = "vorlane-wayland";
-    if (!openWaylandSession(&run.session, &run.problem)) {
-        std::fprintf(stderr, "vorlane-wayland: %s\n", run.problem);
+    if (!openWaylandSession(&run.session, kAnswerMilliseconds, &run.connectProblem)) {
+        if (stopRequestSignal() != 0) endByStopSignal();
+        std::fprintf(stderr, "vorlane-wayland: %s\n", run.connectProblem.c_str());
         return 1;
     }
     LoopEnd end = LoopEnd::Failed;
-    if (chooseSurfaces(run, options) && startGl(run)) end = runFrameLoop(run, options);
+    if (namedOutputExists(run, options)) {
+        // The outputs are copied before the saver's surfaces can show in them.
+        if (options.pictures.desktop) {
+            prepareDesktopPictures(run.session, options.outputName, &run.pictureSettings);
+        }
+        if (chooseSurfaces(run, options) && startGl(run)) end = runFrameLoop(run, options);
+    }
+    // Whatever failed, in the EGL set-up as much as in a frame: a lost connection is the cause.
+    if (end == LoopEnd::Failed && compositorGone(run.session.display)) {
+        end = LoopEnd::CompositorGone;
+    }
     if (end == LoopEnd::CompositorGone) run.problem = "the Wayland compositor went away";
     const char* message =
         end == LoopEnd::Failed || end == LoopEnd::CompositorGone ? run.problem : nullptr;

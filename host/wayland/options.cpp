@@ -53,6 +53,11 @@ WaylandOptionsResult parseWaylandOptions(int argc, const char* const* argv,
             return bad("unknown option", argument);
         }
     }
+    // A wallpaper lies under the windows: a copy of the desktop would hold them, not itself,
+    // and then show what the user is looking at beside it all day.
+    if (parsed.mode == WaylandMode::Wallpaper && parsed.pictures.desktop) {
+        return bad("does not go with --wallpaper", "--desktop");
+    }
     *options = parsed;
     return WaylandOptionsResult();
 }
@@ -72,6 +77,8 @@ const char* waylandUsageText() {
            "  -delay USECS       at least USECS microseconds from one frame to the next\n"
            "                     (default 20000; 0 follows the compositor's frames alone)\n"
            "  -images DIR        show the JPEG and PNG pictures in DIR on the cards\n"
+           "  -desktop           cut the cards from a copy of the outputs (see the manual\n"
+           "                     page: it shows what was on the screen)\n"
            "  -no-images         show the carried pictures (the default)\n"
            "  -image-change MINUTES\n"
            "                     choose new pictures every MINUTES minutes (default 10;\n"

@@ -17,8 +17,9 @@ void layerConfigure(void* data, zwlr_layer_surface_v1* layerSurface, std::uint32
                     std::uint32_t width, std::uint32_t height) {
     OutputSurface* surface = static_cast<OutputSurface*>(data);
     zwlr_layer_surface_v1_ack_configure(layerSurface, serial);
-    surface->width = static_cast<int>(width);
-    surface->height = static_cast<int>(height);
+    const bool sized = width > 0 && height > 0;
+    surface->width = sized ? static_cast<int>(width) : surface->outputWidth;
+    surface->height = sized ? static_cast<int>(height) : surface->outputHeight;
     surface->configured = surface->width > 0 && surface->height > 0;
 }
 
@@ -31,13 +32,15 @@ const zwlr_layer_surface_v1_listener kLayerListener = {layerConfigure, layerClos
 void toplevelConfigure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height,
                        wl_array*) {
     OutputSurface* surface = static_cast<OutputSurface*>(data);
-    // Zero leaves the size to the program: keep the one it has, or the window's own.
+    // Zero leaves the size to the program: keep the one it has, else its output's (cage's first
+    // configure of a fullscreen window is 0 x 0), else the window's own.
     if (width > 0 && height > 0) {
         surface->width = width;
         surface->height = height;
     } else if (surface->width == 0 || surface->height == 0) {
-        surface->width = kWindowWidth;
-        surface->height = kWindowHeight;
+        const bool known = surface->outputWidth > 0 && surface->outputHeight > 0;
+        surface->width = known ? surface->outputWidth : kWindowWidth;
+        surface->height = known ? surface->outputHeight : kWindowHeight;
     }
 }
 

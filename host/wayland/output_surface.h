@@ -34,6 +34,10 @@ struct OutputSurface {
     wl_callback* frameCallback = nullptr;
     int width = 0;
     int height = 0;
+    // The logical size of the output it covers (0 x 0 for a window, or while unknown): a
+    // configure of 0 x 0 leaves the size to the program, and a cover must still cover.
+    int outputWidth = 0;
+    int outputHeight = 0;
     int scale = 1;
     int bufferWidth = 0;  // what the EGL window has, to see when it must follow
     int bufferHeight = 0;
@@ -43,11 +47,13 @@ struct OutputSurface {
 };
 
 // A layer surface on output, anchored to all four edges: Overlay or Background. It is committed
-// without a buffer, so the compositor answers with its first configure.
+// without a buffer, so the compositor answers with its first configure. out's outputWidth and
+// outputHeight are set before.
 bool openLayerSurface(wl_compositor* compositor, zwlr_layer_shell_v1* layerShell, wl_output* output,
                       SurfaceKind kind, OutputSurface* out);
 
-// An xdg-shell toplevel: Fullscreen on output (any output when null), or Window.
+// An xdg-shell toplevel: Fullscreen on output (any output when null), or Window; out's
+// outputWidth and outputHeight are set before.
 bool openToplevelSurface(wl_compositor* compositor, xdg_wm_base* wmBase, wl_output* output,
                          SurfaceKind kind, OutputSurface* out);
 

@@ -1,8 +1,14 @@
 #include "host/wayland/wayland_session.h"
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
+#include "host/linux/monotonic_clock.h"
+#include "host/linux/stop_request.h"
 #include "host/wayland/layer_shell_protocol.h"
 #include "xdg-output-unstable-v1-client.h"
 #include "xdg-shell-client.h"
@@ -28,9 +34,17 @@ Interface* bindGlobal(wl_registry* registry, std::uint32_t name, const wl_interf
         wl_registry_bind(registry, name, interface, std::min(offered, known)));
 }
 
-void outputGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                    std::int32_t, const char*, const char*, std::int32_t) {}
-void outputMode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
+void outputGeometry(void* data, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                    std::int32_t, const char*, const char*, std::int32_t transform) {
+    static_cast<WaylandOutput*>(data)->transform = transform;
+}
+void outputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width,
+                std::int32_t height, std::int32_t) {
+    if ((flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
+    WaylandOutput* output = static_cast<WaylandOutput*>(data);
+    output->modeWidth = width;
+    output->modeHeight = height;
+}
 
 void outputDone(void* data, wl_output*) {
     static_cast<WaylandOutput*>(data)->described = true;
@@ -55,7 +69,11 @@ void xdgOutputPosition(void* data, zxdg_output_v1*, std::int32_t x, std::int32_t
     output->logicalY = y;
 }
 
-void xdgOutputSize(void*, zxdg_output_v1*, std::int32_t, std::int32_t) {}
+void xdgOutputSize(void* data, zxdg_output_v1*, std::int32_t width, std::int32_t height) {
+    WaylandOutput* output = static_cast<WaylandOutput*>(data);
+    output->logicalWidth = width;
+    output->logicalHeight = height;
+}
 void xdgOutputDone(void*, zxdg_output_v1*) {}
 
 void xdgOutputName(void* data, zxdg_output_v1*, const char* name) {
@@ -131,20 +149,110 @@ void registryGlobalRemove(void* data, wl_registry*, std::uint32_t name) {
 
 const wl_registry_listener kRegistryListener = {registryGlobal, registryGlobalRemove};
 
+// Where wl_display_connect looks, as it does: WAYLAND_SOCKET, else WAYLAND_DISPLAY (wayland-0
+// when unset) as a full path or a name in XDG_RUNTIME_DIR.
+std::string socketTried() {
+    if (const char* socket = std::getenv("WAYLAND_SOCKET")) {
+        return std::string("the socket WAYLAND_SOCKET gives (") + socket + ")";
+    }
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    if (name == nullptr || name[0] == '\0') name = "wayland-0";
+    if (name[0] == '/') return name;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || runtime[0] == '\0') {
+        return std::string(name) + " (XDG_RUNTIME_DIR is not set)";
+    }
+    return std::string(runtime) + "/" + name;
+}
+
+void syncDone(void* data, wl_callback*, std::uint32_t) {
+    *static_cast<bool*>(data) = true;
+}
+
+const wl_callback_listener kSyncListener = {syncDone};
+
+enum class Answer { Answered, Broken, Silent, Stopped };
+
+// wl_display_roundtrip with a limit: libwayland's own waits for ever on a peer that never
+// answers. Wakes for a stop signal too, which the caller then obeys.
+Answer roundtripWithin(wl_display* display, int milliseconds) {
+    bool done = false;
+    wl_callback* sync = wl_display_sync(display);
+    wl_callback_add_listener(sync, &kSyncListener, &done);
+    const std::int64_t deadline = monotonicMicroseconds() + std::int64_t{milliseconds} * 1000;
+    Answer answer = Answer::Answered;
+    while (!done) {
+        if (stopRequestSignal() != 0) {
+            answer = Answer::Stopped;
+            break;
+        }
+        if (wl_display_prepare_read(display) != 0) {
+            if (wl_display_dispatch_pending(display) < 0) answer = Answer::Broken;
+            if (answer != Answer::Answered) break;
+            continue;
+        }
+        const bool unsent = wl_display_flush(display) < 0 && errno == EAGAIN;
+        const std::int64_t left = deadline - monotonicMicroseconds();
+        if (left <= 0) {
+            wl_display_cancel_read(display);
+            answer = Answer::Silent;
+            break;
+        }
+        pollfd waits[2] = {{wl_display_get_fd(display), POLLIN, 0},
+                           {stopRequestDescriptor(), POLLIN, 0}};
+        if (unsent) waits[0].events |= POLLOUT;
+        const int polled = poll(waits, 2, static_cast<int>((left + 999) / 1000));
+        if (polled > 0 && (waits[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            if (wl_display_read_events(display) < 0) {
+                answer = Answer::Broken;
+                break;
+            }
+        } else {
+            wl_display_cancel_read(display);
+        }
+        if (wl_display_dispatch_pending(display) < 0) {
+            answer = Answer::Broken;
+            break;
+        }
+    }
+    wl_callback_destroy(sync);
+    return answer;
+}
+
 }  // namespace
 
-bool openWaylandSession(WaylandSession* session, const char** problem) {
+bool openWaylandSession(WaylandSession* session, int answerMilliseconds, std::string* problem) {
     session->input.session = session;
+    // libwayland would say so too, in a line of its own beside the program's.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    if (std::getenv("WAYLAND_SOCKET") == nullptr && (name == nullptr || name[0] != '/') &&
+        (runtime == nullptr || runtime[0] == '\0')) {
+        *problem = "cannot connect to a Wayland compositor at " + socketTried();
+        return false;
+    }
     session->display = wl_display_connect(nullptr);
     if (session->display == nullptr) {
-        *problem = "cannot connect to a Wayland compositor (is WAYLAND_DISPLAY set?)";
+        *problem = "cannot connect to a Wayland compositor at " + socketTried();
         return false;
     }
     session->registry = wl_display_get_registry(session->display);
     wl_registry_add_listener(session->registry, &kRegistryListener, session);
     // The first round trip brings the globals, the second what the outputs say of themselves.
-    if (wl_display_roundtrip(session->display) < 0 || wl_display_roundtrip(session->display) < 0) {
-        *problem = "the Wayland compositor did not answer";
+    for (int trip = 0; trip < 2; ++trip) {
+        const Answer answer = roundtripWithin(session->display, answerMilliseconds);
+        if (answer == Answer::Answered) continue;
+        if (answer == Answer::Silent) {
+            *problem = "the socket " + socketTried() + " accepted the connection but no Wayland " +
+                       "compositor answered within " + std::to_string(answerMilliseconds / 1000) +
+                       " s";
+        } else if (answer == Answer::Broken && wl_display_get_error(session->display) == EPROTO) {
+            *problem = "what answered at " + socketTried() + " does not speak Wayland";
+        } else if (answer == Answer::Broken) {
+            *problem = "the Wayland compositor at " + socketTried() + " went away";
+        } else {
+            *problem = "stopped while connecting";
+        }
         closeWaylandSession(*session);
         return false;
     }
@@ -216,4 +324,14 @@ void releaseWaylandOutput(WaylandOutput& output) {
         }
         output.output = nullptr;
     }
+}
+
+void outputLogicalSize(const WaylandOutput& output, int* width, int* height) {
+    if (output.logicalWidth > 0 && output.logicalHeight > 0) {
+        *width = output.logicalWidth;
+        *height = output.logicalHeight;
+        return;
+    }
+    *width = output.modeWidth / output.scale;
+    *height = output.modeHeight / output.scale;
 }

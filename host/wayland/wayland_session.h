@@ -22,10 +22,17 @@ struct WaylandOutput {
     zxdg_output_v1* xdgOutput = nullptr;
     std::string name;
     int scale = 1;
+    int transform = WL_OUTPUT_TRANSFORM_NORMAL;  // how its picture is turned on the device
     // Where the output lies in the compositor's layout, in logical pixels: pointer positions on
     // different outputs compare only in this one space.
     int logicalX = 0;
     int logicalY = 0;
+    // Its size in that space (xdg-output's word for it), else its mode's pixels over its scale:
+    // what a fullscreen or layer surface on it gets where the compositor configures 0 x 0.
+    int logicalWidth = 0;
+    int logicalHeight = 0;
+    int modeWidth = 0;
+    int modeHeight = 0;
     bool described = false;  // its first done has come: name and scale are known
     OutputSurface surface;
 };
@@ -49,9 +56,14 @@ struct WaylandSession {
 };
 
 // Connects to the compositor WAYLAND_DISPLAY names and learns its globals and outputs (two
-// round trips). False with problem set when there is none to connect to or it lacks a
-// compositor global; the session is then closed again.
-bool openWaylandSession(WaylandSession* session, const char** problem);
+// round trips, each given answerMilliseconds: a socket that accepts but never speaks Wayland
+// must not hold the program). False with problem set when there is none to connect to, it
+// does not answer in time or it lacks a compositor global, and also when a stop signal came
+// meanwhile; the session is then closed again.
+bool openWaylandSession(WaylandSession* session, int answerMilliseconds, std::string* problem);
+
+// The output's size in the compositor's layout, in logical pixels; 0 x 0 while unknown.
+void outputLogicalSize(const WaylandOutput& output, int* width, int* height);
 
 // Releases whatever the session holds, each only when it is there, output surfaces excepted:
 // those go with the GL context, before this.

@@ -95,6 +95,57 @@ TEST(PictureDecode, APngDecodesToItsColoursAtFullSize) {
     EXPECT_EQ(decoded.samples, rgb);
 }
 
+TEST(PictureDecode, A16BitPngThatSaysNothingOfItsColoursIsTakenAsSrgb) {
+    // Top half (120, 255, 0), bottom half grey 120: a linear reading shows both as 181.
+    const FixtureRgb quadrants[4] = {
+        {120, 255, 0}, {120, 255, 0}, {120, 120, 120}, {120, 120, 120}};
+    const std::vector<unsigned char> rgb = quadrantPixels(16, 8, quadrants);
+    struct Case {
+        const char* chunk;
+        int shown;  // what 120 becomes
+    };
+    const Case cases[] = {{"", 120}, {"sRGB", 120}, {"gAMA", 181}};  // gAMA: linear, honoured
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chunk);
+        const std::vector<unsigned char> png = encodeFixturePng16(rgb, 16, 8, c.chunk);
+        DecodedPicture decoded;
+        std::string problem;
+        ASSERT_TRUE(decodePicture(png.data(), png.size(), pictureCellLimits(1), &decoded, &problem))
+            << problem;
+        ASSERT_EQ(decoded.samples.size(), rgb.size());
+        for (std::size_t i = 0; i < rgb.size(); ++i) {
+            const int wanted = rgb[i] == 120 ? c.shown : rgb[i];
+            ASSERT_NEAR(decoded.samples[i], wanted, 1) << i;
+        }
+    }
+}
+
+TEST(PictureDecode, CmykAndYcckJpegsShowTheirColours) {
+    const FixtureRgb quadrants[4] = {{200, 30, 40}, {20, 160, 60}, {40, 60, 220}, {250, 250, 250}};
+    const std::vector<unsigned char> rgb = quadrantPixels(64, 48, quadrants);
+    for (FixtureInks inks :
+         {FixtureInks::CmykAdobe, FixtureInks::YcckAdobe, FixtureInks::CmykPlain}) {
+        SCOPED_TRACE(static_cast<int>(inks));
+        const std::vector<unsigned char> jpeg = encodeFixtureInkJpeg(rgb, 64, 48, inks);
+        DecodedPicture decoded;
+        std::string problem;
+        ASSERT_TRUE(
+            decodePicture(jpeg.data(), jpeg.size(), pictureCellLimits(1), &decoded, &problem))
+            << problem;
+        ASSERT_EQ(decoded.components, 3);
+        ASSERT_EQ(decoded.samples.size(), rgb.size());
+        // Each quadrant's middle, away from the blocks that straddle two colours.
+        const int middles[4][2] = {{16, 12}, {48, 12}, {16, 36}, {48, 36}};
+        for (const auto& at : middles) {
+            const std::size_t i =
+                (static_cast<std::size_t>(at[1]) * 64 + static_cast<std::size_t>(at[0])) * 3;
+            for (std::size_t c = 0; c < 3; ++c) {
+                EXPECT_NEAR(decoded.samples[i + c], rgb[i + c], 6) << at[0] << ", " << at[1];
+            }
+        }
+    }
+}
+
 TEST(PictureDecode, WhatIsNoUsablePictureIsRefusedWithItsReason) {
     const std::vector<unsigned char> goodJpeg = plainJpeg(300, 200);
     const FixtureRgb all[4] = {kGreen, kGreen, kGreen, kGreen};

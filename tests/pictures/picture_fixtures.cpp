@@ -4,8 +4,10 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "scene/jpeg.h"
 
@@ -93,6 +95,84 @@ std::vector<unsigned char> encodeFixtureJpeg(const std::vector<unsigned char>& r
     jpeg_destroy_compress(&compressor);
     std::vector<unsigned char> bytes(buffer, buffer + size);
     std::free(buffer);
+    return bytes;
+}
+
+std::vector<unsigned char> encodeFixtureInkJpeg(const std::vector<unsigned char>& rgb, int width,
+                                                int height, FixtureInks inks) {
+    const bool adobe = inks != FixtureInks::CmykPlain;
+    std::vector<unsigned char> ink;
+    ink.reserve(rgb.size() / 3 * 4);
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        const int r = rgb[i], g = rgb[i + 1], b = rgb[i + 2];
+        const int k = 255 - std::max(r, std::max(g, b));
+        const auto part = [k](int v) { return k == 255 ? 0 : (255 - v - k) * 255 / (255 - k); };
+        for (int v : {part(r), part(g), part(b), k}) {
+            ink.push_back(static_cast<unsigned char>(adobe ? 255 - v : v));
+        }
+    }
+    jpeg_compress_struct compressor{};
+    jpeg_error_mgr errors{};
+    compressor.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&compressor);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&compressor, &buffer, &size);
+    compressor.image_width = static_cast<JDIMENSION>(width);
+    compressor.image_height = static_cast<JDIMENSION>(height);
+    compressor.input_components = 4;
+    compressor.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&compressor);
+    jpeg_set_colorspace(&compressor, inks == FixtureInks::YcckAdobe ? JCS_YCCK : JCS_CMYK);
+    compressor.write_Adobe_marker = adobe ? TRUE : FALSE;
+    jpeg_set_quality(&compressor, 95, TRUE);
+    jpeg_start_compress(&compressor, TRUE);
+    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    while (compressor.next_scanline < compressor.image_height) {
+        JSAMPROW row = ink.data() + stride * compressor.next_scanline;
+        jpeg_write_scanlines(&compressor, &row, 1);
+    }
+    jpeg_finish_compress(&compressor);
+    jpeg_destroy_compress(&compressor);
+    std::vector<unsigned char> bytes(buffer, buffer + size);
+    std::free(buffer);
+    return bytes;
+}
+
+namespace {
+
+void appendToBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* bytes = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
+    bytes->insert(bytes->end(), data, data + length);
+}
+
+}  // namespace
+
+std::vector<unsigned char> encodeFixturePng16(const std::vector<unsigned char>& rgb, int width,
+                                              int height, const char* colourChunk) {
+    std::vector<unsigned char> bytes;
+    // libpng's own error handling ends the test program, which is right for a fixture.
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &bytes, appendToBytes, nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 16,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    const std::string chunk = colourChunk;
+    if (chunk == "gAMA") png_set_gAMA_fixed(png, info, PNG_GAMMA_LINEAR);
+    if (chunk == "sRGB") png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    png_write_info(png, info);
+    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 6);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width * 3; ++x) {
+            const unsigned char v = rgb[static_cast<std::size_t>(y * width * 3 + x)];
+            row[static_cast<std::size_t>(2 * x)] = v;  // big-endian v × 257
+            row[static_cast<std::size_t>(2 * x + 1)] = v;
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
     return bytes;
 }
 

@@ -19,6 +19,17 @@ std::vector<unsigned char> encodeFixtureJpeg(const std::vector<unsigned char>& r
                                              int height, int orientation = 0,
                                              bool bigEndian = false);
 
+// The same pixels as print inks: a CMYK JPEG (or YCCK, the JPEG colour space Photoshop writes
+// CMYK in), with Adobe's marker and its inverted inks, or without it and the inks as they are.
+enum class FixtureInks { CmykAdobe, YcckAdobe, CmykPlain };
+std::vector<unsigned char> encodeFixtureInkJpeg(const std::vector<unsigned char>& rgb, int width,
+                                                int height, FixtureInks inks);
+
+// A 16-bit RGB PNG whose samples are the 8-bit pixels times 257, with a chunk that says how
+// they relate to light: none, "gAMA" (linear light, gamma 1.0) or "sRGB".
+std::vector<unsigned char> encodeFixturePng16(const std::vector<unsigned char>& rgb, int width,
+                                              int height, const char* colourChunk);
+
 // 8-bit RGB PNG of the pixels.
 std::vector<unsigned char> encodeFixturePng(const std::vector<unsigned char>& rgb, int width,
                                             int height);

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -128,19 +129,96 @@ TEST_F(PictureFolder, ReadsOnlyRegularFilesOfBoundedSize) {
     }
 }
 
-TEST(PictureReportBudget, NamesAFewThenSaysOnceThatThereAreMore) {
+TEST(PictureReportBudget, NamesAFewThenCountsTheRestWhenTheLoadEnds) {
     CapturedReport captured;
     for (int i = 0; i < 20; ++i) {
         reportSkipped(&captured.report, "/p/" + std::to_string(i) + ".jpg", "bad");
     }
-    reportNoneUsable(&captured.report, "/p");
-    reportNoneUsable(&captured.report, "/p");
     std::string expected;
     for (int i = 0; i < 6; ++i)
         expected += "vorlane: skipping /p/" + std::to_string(i) + ".jpg: bad\n";
-    expected += "vorlane: skipping more pictures without naming them\n";
+    EXPECT_EQ(captured.written(), expected);
+    reportUnnamedCount(&captured.report);
+    reportUnnamedCount(&captured.report);  // counted once
+    reportSkipped(&captured.report, "/p/late.jpg", "bad");
+    reportUnnamedCount(&captured.report);
+    reportNoneUsable(&captured.report, "/p");
+    reportNoneUsable(&captured.report, "/p");
+    expected += "vorlane: skipped 14 more files without naming them\n";
+    expected += "vorlane: skipped 1 more file without naming it\n";
     expected += "vorlane: no usable pictures in /p: showing the carried ones\n";
     EXPECT_EQ(captured.written(), expected);
+}
+
+TEST(PictureReportBudget, KeepingThePicturesShownIsSaidOnceAndThenNothingUntilALoadSucceeds) {
+    CapturedReport captured;
+    reportKeptPictures(&captured.report, "/p");
+    reportSkipped(&captured.report, "/p", "No such file or directory");
+    reportKeptPictures(&captured.report, "/p");
+    reportPassedOver(&captured.report, "/proc", "why");
+    EXPECT_EQ(captured.written(),
+              "vorlane: no usable pictures in /p now: keeping the pictures shown\n");
+    clearKept(&captured.report);
+    reportSkipped(&captured.report, "/p/a.jpg", "bad");
+    reportKeptPictures(&captured.report, "/p");
+    EXPECT_EQ(captured.written(),
+              "vorlane: no usable pictures in /p now: keeping the pictures shown\n"
+              "vorlane: skipping /p/a.jpg: bad\n"
+              "vorlane: no usable pictures in /p now: keeping the pictures shown\n");
+}
+
+TEST(PictureReportNames, ControlCharactersAreEscapedSoThatOneFileIsOneLine) {
+    struct Case {
+        std::string name, shown;
+    };
+    const Case cases[] = {
+        {"/p/plain name.jpg", "/p/plain name.jpg"},
+        {"/p/a.jpg: fine\nvorlane: skipping /etc/passwd",
+         "/p/a.jpg: fine\\nvorlane: skipping /etc/passwd"},
+        {"/p/\033]0;owned\007\033[2J.png", "/p/\\033]0;owned\\007\\033[2J.png"},
+        {"/p/tab\tcr\r.jpg", "/p/tab\\tcr\\r.jpg"},
+        {"/p/back\\slash.jpg", "/p/back\\\\slash.jpg"},
+        {"/p/del\177.jpg", "/p/del\\177.jpg"},
+        {"/p/caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8c\x88.jpg",
+         "/p/caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8c\x88.jpg"},
+        {"/p/c1\xc2\x9b"
+         "2J.jpg",
+         "/p/c1\\302\\2332J.jpg"},  // U+009B, a terminal's CSI
+        {"/p/raw\x9b"
+         "2J.jpg",
+         "/p/raw\\2332J.jpg"},                             // not UTF-8
+        {"/p/cut\xe2\x82", "/p/cut\\342\\202"},            // a sequence cut short
+        {"/p/long\xc0\xaf.jpg", "/p/long\\300\\257.jpg"},  // an overlong "/"
+        {std::string("/p/nul\0x.jpg", 12), "/p/nul\\000x.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(printableName(c.name), c.shown);
+        CapturedReport captured;
+        reportSkipped(&captured.report, c.name, "not a JPEG or PNG picture\n\033[31m");
+        EXPECT_EQ(captured.written(),
+                  "vorlane: skipping " + c.shown + ": not a JPEG or PNG picture\\n\\033[31m\n");
+    }
+}
+
+TEST_F(PictureFolder, TheKernelsFileSystemsArePassedOverAndThatIsSaidOnce) {
+    file("a.jpg");
+    link("/proc", "proc");
+    link("/sys", "sys");
+    link("/dev", "dev");
+    CapturedReport captured;
+    EXPECT_EQ(listPictureFiles(root, 100, stop, &captured.report),
+              std::vector<std::string>{root + "/a.jpg"});
+    const std::string lines = captured.written();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+    EXPECT_NE(lines.find("vorlane: not entering " + root + "/"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(": a file system of the kernel's, not of pictures\n"), std::string::npos)
+        << lines;
+
+    CapturedReport direct;
+    EXPECT_TRUE(listPictureFiles("/proc", 100, stop, &direct.report).empty());
+    EXPECT_EQ(direct.written(),
+              "vorlane: not entering /proc: a file system of the kernel's, not of pictures\n");
 }
 
 }  // namespace

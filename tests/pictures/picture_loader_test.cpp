@@ -204,6 +204,69 @@ TEST_F(PictureChoice, TheLoaderSaysOnceWhenNothingInTheFolderIsUsable) {
     EXPECT_EQ(lines, expected);
 }
 
+// The worker's lines, as they come, from a pipe it writes into.
+struct LinePipe {
+    int ends[2] = {-1, -1};
+    std::FILE* messages = nullptr;
+    bool open() {
+        if (pipe(ends) != 0) return false;
+        messages = fdopen(ends[1], "w");
+        if (messages != nullptr) setvbuf(messages, nullptr, _IOLBF, 0);
+        return messages != nullptr;
+    }
+    ~LinePipe() {
+        if (messages != nullptr) std::fclose(messages);
+        if (ends[0] >= 0) close(ends[0]);
+    }
+};
+
+TEST_F(PictureChoice, AFolderThatGoesAwayLeavesThePicturesShownAndThatIsSaidOnce) {
+    ASSERT_EQ(mkdir((root + "/pictures").c_str(), 0755), 0);
+    plain("pictures/green.jpg", kGreen, false);
+    LinePipe lines;
+    ASSERT_TRUE(lines.open());
+    PictureLoaderSettings settings;
+    settings.folder = root + "/pictures";
+    settings.changeMinutes = 1;
+    settings.minute = std::chrono::milliseconds(50);
+    settings.messages = lines.messages;
+    CerealScene scene(nullptr);
+    PictureLoader* loader = startPictureLoader(settings);
+    ASSERT_NE(loader, nullptr);
+    for (int i = 0; i < 1500 && !scene.waitingAtlas; ++i) {
+        passReadyPictures(loader, &scene);
+        if (!scene.waitingAtlas) napBriefly();
+    }
+    ASSERT_TRUE(scene.waitingAtlas) << "no atlas within half a minute";
+    removeFixtureFolder(settings.folder);
+    const std::string expected = "vorlane: skipping " + settings.folder +
+                                 ": No such file or directory\n"
+                                 "vorlane: no usable pictures in " +
+                                 settings.folder + " now: keeping the pictures shown\n";
+    std::string said = readUntil(lines.ends[0], expected.size(), 30000);
+    // Many more changes come and go in the next half second: they say nothing more.
+    said += readUntil(lines.ends[0], expected.size() + 1, 500);
+    stopPictureLoader(loader);
+    EXPECT_EQ(said, expected);
+}
+
+TEST_F(PictureChoice, AFeedIsSaidToBeUnsupportedInOneLine) {
+    LinePipe lines;
+    ASSERT_TRUE(lines.open());
+    PictureLoaderSettings settings;
+    settings.folder = "https://example.org/photos.rss\n\033[2J";
+    settings.messages = lines.messages;
+    PictureLoader* loader = startPictureLoader(settings);
+    ASSERT_NE(loader, nullptr);
+    const std::string expected =
+        "vorlane: https://example.org/photos.rss\\n\\033[2J is a feed, and feeds are not "
+        "supported: showing the carried pictures\n";
+    std::string said = readUntil(lines.ends[0], expected.size(), 30000);
+    stopPictureLoader(loader);
+    said += readUntil(lines.ends[0], expected.size() + 1, 0);
+    EXPECT_EQ(said, expected);
+}
+
 TEST_F(PictureChoice, AStopWhileLoadingEndsTheWorkerWithoutTalking) {
     for (int i = 0; i < 16; ++i) plain("p" + std::to_string(i) + ".jpg", kGreen, false);
     PictureLoaderSettings settings;

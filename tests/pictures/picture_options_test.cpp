@@ -98,6 +98,11 @@ TEST(XscreensaverPreferences, NamesTheImageFolderOnlyWhenRandomImagesAreChosen) 
         {"grabDesktopImages: True\nchooseRandomImages: True\nimageDirectory: /a\n"
          "imageDirectory: /b\n",
          "/b"},
+        {"chooseRandomImages: True\nimageDirectory: https://example.org/feed.rss\n",
+         "https://example.org/feed.rss"},
+        {"chooseRandomImages: True\nimageDirectory: feed+https://e.org/a\n",
+         "feed+https://e.org/a"},
+        {"chooseRandomImages: True\nimageDirectory: Photos/a://b\n", "/home/u/Photos/a://b"},
         {"", ""},
     };
     for (const Case& c : cases) {

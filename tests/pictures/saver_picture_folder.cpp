@@ -5,6 +5,8 @@
 
 #include <vector>
 
+const char kSaverFolderForgedName[] = "forged.jpg: fine\nvorlane: \033[31mred.jpg";
+
 const FixtureRgb kSaverFolderColour[kSaverFolderColours] = {
     {0, 255, 0},    // a JPEG
     {255, 0, 255},  // a PNG
@@ -46,7 +48,15 @@ std::string makeSaverPictureFolder() {
         writeFixtureFile(root + "/huge.png", pngClaimingSize(20000, 20000)) &&
         writeFixtureFile(root + "/.hidden.jpg", text) &&
         mkfifo((root + "/pipe.jpg").c_str(), 0644) == 0 &&
-        symlink("..", (root + "/sub/loop").c_str()) == 0;
+        symlink("..", (root + "/sub/loop").c_str()) == 0 &&
+        writeFixtureFile(
+            root + "/deep.png",
+            encodeFixturePng16(plainPixels(200, 300, kSaverFolderColour[1]), 200, 300, "")) &&
+        writeFixtureFile(root + "/inks.jpg",
+                         encodeFixtureInkJpeg(plainPixels(300, 200, kSaverFolderColour[2]), 300,
+                                              200, FixtureInks::YcckAdobe)) &&
+        writeFixtureFile(root + "/" + kSaverFolderForgedName, text) &&
+        symlink("/proc", (root + "/proc").c_str()) == 0;
     if (made) return root;
     removeFixtureFolder(root);
     return "";

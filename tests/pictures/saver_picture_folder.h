@@ -9,12 +9,17 @@
 
 #include "tests/pictures/picture_fixtures.h"
 
-// Plain pictures of several sizes, formats and orientations, and a picture in a subfolder,
-// beside every kind of bad entry: a text file called .jpg, a JPEG cut short, a PNG claiming
-// 20000 × 20000 pixels, a FIFO (which even root cannot read without a writer, so it stands for
-// the unreadable file), a link back to the top, an empty folder and a hidden file. Empty when
-// it cannot be made; removeFixtureFolder removes it.
+// Plain pictures of several sizes, formats and orientations (a 16-bit PNG that declares no
+// colour space and a YCCK JPEG among them), and a picture in a subfolder, beside every kind of
+// bad entry: a text file called .jpg, another whose name holds a newline and an escape
+// sequence, a JPEG cut short, a PNG claiming 20000 × 20000 pixels, a FIFO (which even root
+// cannot read without a writer, so it stands for the unreadable file), a link back to the top,
+// a link to /proc, an empty folder and a hidden file. Empty when it cannot be made;
+// removeFixtureFolder removes it.
 std::string makeSaverPictureFolder();
+
+// The name of the bad file that would forge a line of its own.
+extern const char kSaverFolderForgedName[];
 
 // The plain colours of the folder's good pictures.
 constexpr int kSaverFolderColours = 4;
@@ -39,8 +44,9 @@ bool showsASaverFolderColour(size_t pixels, Channel channel, int minimumPixels =
 }
 
 // Whether a saver's standard error names each bad file of the folder, with the reason, on a
-// line of its own that starts with the program's name, and says nothing of the entries it
-// leaves out without a word (the hidden file, the link) nor that no picture was usable.
+// line of its own that starts with the program's name (the forged name escaped), says once
+// that it did not enter /proc, and says nothing of the good pictures, of the entries it leaves
+// out without a word (the hidden file, the loop) nor that no picture was usable.
 inline ::testing::AssertionResult namesTheSkippedFiles(const std::string& errors,
                                                        const std::string& program,
                                                        const std::string& folder) {
@@ -51,7 +57,19 @@ inline ::testing::AssertionResult namesTheSkippedFiles(const std::string& errors
             return ::testing::AssertionFailure() << "no line for " << name << " in:\n" << errors;
         }
     }
-    for (const char* unsaid : {"hidden", "loop", "no usable"}) {
+    const std::string forged = program + ": skipping " + folder +
+                               "/forged.jpg: fine\\nvorlane: \\033[31mred.jpg: not a JPEG or "
+                               "PNG picture\n";
+    if (errors.find(forged) == std::string::npos) {
+        return ::testing::AssertionFailure() << "no escaped line for the forged name in:\n"
+                                             << errors;
+    }
+    const std::string proc = program + ": not entering " + folder + "/proc: ";
+    if (errors.find(proc) == std::string::npos) {
+        return ::testing::AssertionFailure() << "no line for /proc in:\n" << errors;
+    }
+    for (const char* unsaid : {"hidden", "loop", "no usable", "green", "magenta", "cyan", "yellow",
+                               "deep", "inks", "\nvorlane: \033", "skipped"}) {
         if (errors.find(unsaid) != std::string::npos) {
             return ::testing::AssertionFailure() << "\"" << unsaid << "\" in:\n" << errors;
         }

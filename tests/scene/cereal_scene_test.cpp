@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
+
 #include "renderer/gl.h"
 #include "renderer/mirror_transition.h"
 #include "tests/scene/scene_test_support.h"
@@ -288,4 +291,41 @@ TEST_F(SceneTest, LargestRandomValueStaysInsideEveryRange) {
     EXPECT_LE(card.scale, scene->sizeLevel + 0.25f);
     EXPECT_GE(card.position.y, -2.4f);
     EXPECT_LE(card.position.z, 2.0f);
+}
+
+TEST_F(SceneTest, EveryPictureOfASmallAtlasHasItsSegmentWithinAFew) {
+    // Three pictures repeated over the sixteen cells, as the loader makes them of a folder of
+    // three; from fixed seeds, each must be a segment's kind within five segments (a bag of
+    // three, drawn twice at worst), whatever the cards' own draws.
+    for (unsigned seed : {1u, 2u, 3u, 7u, 42u, 1234u, 99999u}) {
+        SCOPED_TRACE(seed);
+        platform::seedRandom(seed);
+        auto scene = makeScene();
+        scene->start();
+        auto image = std::make_unique<TextureImage>();
+        image->pixels = new unsigned char[16 * 8 * 4]();
+        image->bits = 32;
+        image->width = 16;
+        image->height = 8;
+        image->distinctCells = 3;
+        scene->offerAtlas(std::move(image), true);
+        rig.renderer.now = 0.0;
+        scene->advance();
+        EXPECT_EQ(scene->kindCount, 3);
+        std::set<int> kinds;
+        int segments = 0;
+        int lastStep = scene->segmentStep;
+        for (double now = 0.05; segments < 5 && now < 3600.0; now += 0.05) {
+            rig.renderer.now = now;
+            scene->advance();
+            if (scene->segmentStep == 0 && lastStep != 0) {
+                ++segments;
+                kinds.insert(scene->kind % 3);  // the cells repeat the three pictures
+            }
+            lastStep = scene->segmentStep;
+            for (std::size_t i = 0; i < kCardCount; ++i) ASSERT_LT(scene->cards[i].kind, 16);
+        }
+        ASSERT_EQ(segments, 5);
+        EXPECT_EQ(kinds, (std::set<int>{0, 1, 2}));
+    }
 }

@@ -121,48 +121,40 @@ int removeEntry(const char* path, const struct stat*, int, FTW*) {
     return remove(path);
 }
 
-}  // namespace
+// As root, the words that start a compositor as nobody (sway will not run as root), with the
+// runtime directory made that user's; as anyone else, none.
+bool unprivileged(const Compositor& compositor, std::vector<std::string>* argv,
+                  std::string* problem) {
+    if (geteuid() != 0) return true;
+    const passwd* user = getpwnam("nobody");
+    const group* users = getgrnam("nogroup");
+    if (user == nullptr || users == nullptr ||
+        chown(compositor.runtimeDir.c_str(), user->pw_uid, users->gr_gid) != 0) {
+        *problem = "cannot hand the runtime directory to nobody";
+        return false;
+    }
+    *argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    return true;
+}
 
-bool startSway(const std::vector<HeadlessOutput>& outputs, const std::string& extraConfig,
-               Compositor* out, std::string* problem, int created) {
-    const size_t present = created < 0 ? outputs.size() : static_cast<size_t>(created);
+// Starts sway as an unprivileged user with the configuration given, in the directory made for
+// it, and waits until it answers on both sockets and lists the output named ready.
+bool launchSway(const std::string& configText, const std::vector<std::string>& backendVariables,
+                const std::string& ready, Compositor* out, std::string* problem) {
     out->kind = CompositorKind::Sway;
     if (!makeTestDirectory(out, problem)) return false;
-    std::ostringstream config;
-    config << "xwayland disable\ndefault_border none\nfocus_follows_mouse no\n";
-    int x = 0;
-    for (size_t i = 0; i < outputs.size(); ++i) {
-        config << "output HEADLESS-" << i + 1 << " mode " << outputs[i].width << "x"
-               << outputs[i].height << " position " << x << " 0 scale " << outputs[i].scale << "\n";
-        x += outputs[i].width / outputs[i].scale;
-    }
-    config << extraConfig;
     const std::string configPath = out->directory + "/config";
-    std::ofstream(configPath) << config.str();
+    std::ofstream(configPath) << configText;
     chmod(configPath.c_str(), 0644);
 
     std::vector<std::string> argv;
-    if (geteuid() == 0) {
-        // sway will not run as root; the runtime directory becomes the unprivileged user's.
-        const passwd* user = getpwnam("nobody");
-        const group* users = getgrnam("nogroup");
-        if (user == nullptr || users == nullptr ||
-            chown(out->runtimeDir.c_str(), user->pw_uid, users->gr_gid) != 0) {
-            *problem = "cannot hand the runtime directory to nobody";
-            return false;
-        }
-        argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
-    }
+    if (!unprivileged(*out, &argv, problem)) return false;
     for (const char* word : {"sway", "-c"}) argv.push_back(word);
     argv.push_back(configPath);
-    const std::vector<std::string> environment = {
-        "PATH=/usr/sbin:/usr/bin:/sbin:/bin",
-        "XDG_RUNTIME_DIR=" + out->runtimeDir,
-        "HOME=" + out->runtimeDir,
-        "WLR_BACKENDS=headless",
-        "WLR_RENDERER=pixman",
-        "WLR_LIBINPUT_NO_DEVICES=1",
-        "WLR_HEADLESS_OUTPUTS=" + std::to_string(present)};
+    std::vector<std::string> environment = {
+        "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "XDG_RUNTIME_DIR=" + out->runtimeDir,
+        "HOME=" + out->runtimeDir, "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"};
+    environment.insert(environment.end(), backendVariables.begin(), backendVariables.end());
     out->pid = spawn(argv, environment, out->directory + "/log");
     if (out->pid < 0) {
         *problem = "cannot start sway";
@@ -173,15 +165,114 @@ bool startSway(const std::vector<HeadlessOutput>& outputs, const std::string& ex
         if (!compositorAlive(*out, problem)) return false;
         out->socketPath = findEntry(out->runtimeDir, "wayland-", "");
         out->ipcSocketPath = findEntry(out->runtimeDir, "sway-ipc.", ".sock");
-        std::string listed;
-        if (!out->socketPath.empty() && !out->ipcSocketPath.empty() &&
-            runTool(*out, {"swaymsg", "-r", "-t", "get_outputs"}, &listed) == 0 &&
-            listed.find("HEADLESS-" + std::to_string(present)) != std::string::npos) {
+        if (!out->socketPath.empty() && !out->ipcSocketPath.empty() && swayHasOutput(*out, ready)) {
             return true;
         }
         nap();
     }
     *problem = "sway did not answer in time:\n" + readWhole(out->directory + "/log");
+    return false;
+}
+
+}  // namespace
+
+bool swayHasOutput(const Compositor& compositor, const std::string& outputName) {
+    std::string listed;
+    return runTool(compositor, {"swaymsg", "-r", "-t", "get_outputs"}, &listed) == 0 &&
+           listed.find("\"name\": \"" + outputName + "\"") != std::string::npos;
+}
+
+bool startSway(const std::vector<HeadlessOutput>& outputs, const std::string& extraConfig,
+               Compositor* out, std::string* problem, int created) {
+    const size_t present = created < 0 ? outputs.size() : static_cast<size_t>(created);
+    std::ostringstream config;
+    config << "xwayland disable\ndefault_border none\nfocus_follows_mouse no\n";
+    int x = 0;
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        config << "output HEADLESS-" << i + 1 << " mode " << outputs[i].width << "x"
+               << outputs[i].height << " position " << x << " 0 scale " << outputs[i].scale << "\n";
+        x += outputs[i].width / outputs[i].scale;
+    }
+    config << extraConfig;
+    return launchSway(config.str(),
+                      {"WLR_BACKENDS=headless", "WLR_HEADLESS_OUTPUTS=" + std::to_string(present)},
+                      "HEADLESS-" + std::to_string(present), out, problem);
+}
+
+bool startNestedSway(int outputs, int width, int height, NestedSway* out, std::string* problem) {
+    // Room for the floating windows side by side; wlroots names its windows "wlroots - WL-n".
+    std::ostringstream host;
+    host << "xwayland disable\ndefault_border none\ndefault_floating_border none\n"
+         << "output HEADLESS-1 mode " << 4 * width << "x" << height + 100 << "\n"
+         << "for_window [app_id=\"wlroots\"] floating enable, resize set " << width << " px "
+         << height << " px\n";
+    if (!launchSway(host.str(), {"WLR_BACKENDS=headless", "WLR_HEADLESS_OUTPUTS=1"}, "HEADLESS-1",
+                    &out->host, problem)) {
+        return false;
+    }
+    const std::string guestConfig =
+        "xwayland disable\ndefault_border none\nfocus_follows_mouse no\n";
+    if (!launchSway(guestConfig,
+                    {"WLR_BACKENDS=wayland", "WAYLAND_DISPLAY=" + out->host.socketPath,
+                     "WLR_WL_OUTPUTS=" + std::to_string(outputs)},
+                    "WL-" + std::to_string(outputs), &out->guest, problem)) {
+        return false;
+    }
+    return true;
+}
+
+bool removeNestedOutput(const NestedSway& sway, const std::string& outputName,
+                        std::string* problem) {
+    if (!swayCommand(sway.host, "[title=\"wlroots - " + outputName + "\"] kill")) {
+        *problem = "the host sway found no window of " + outputName;
+        return false;
+    }
+    const double deadline = secondsNow() + kStartSeconds;
+    while (secondsNow() < deadline) {
+        // Gone from a list that the guest, still there, gave.
+        std::string listed;
+        if (runTool(sway.guest, {"swaymsg", "-r", "-t", "get_outputs"}, &listed) == 0 &&
+            listed.find("\"name\": \"" + outputName + "\"") == std::string::npos) {
+            return true;
+        }
+        nap();
+    }
+    *problem = "the nested sway still lists " + outputName + " after its window was closed";
+    return false;
+}
+
+void stopNestedSway(NestedSway& sway, bool sigkillGuest) {
+    stopCompositor(sway.guest, sigkillGuest);
+    stopCompositor(sway.host);
+}
+
+bool startCage(Compositor* out, std::string* problem) {
+    out->kind = CompositorKind::Cage;
+    if (!makeTestDirectory(out, problem)) return false;
+    std::vector<std::string> argv;
+    if (!unprivileged(*out, &argv, problem)) return false;
+    // A program that never connects: cage runs as long as it does.
+    for (const char* word : {"cage", "--", "sleep", "infinity"}) argv.push_back(word);
+    const std::vector<std::string> environment = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin",
+                                                  "XDG_RUNTIME_DIR=" + out->runtimeDir,
+                                                  "HOME=" + out->runtimeDir,
+                                                  "WLR_BACKENDS=headless",
+                                                  "WLR_RENDERER=pixman",
+                                                  "WLR_LIBINPUT_NO_DEVICES=1"};
+    out->pid = spawn(argv, environment, out->directory + "/log");
+    if (out->pid < 0) {
+        *problem = "cannot start cage";
+        return false;
+    }
+    const double deadline = secondsNow() + kStartSeconds;
+    while (secondsNow() < deadline) {
+        if (!compositorAlive(*out, problem)) return false;
+        out->socketPath = findEntry(out->runtimeDir, "wayland-", "");
+        Image shot;
+        if (!out->socketPath.empty() && screenshot(*out, "HEADLESS-1", &shot)) return true;
+        nap();
+    }
+    *problem = "cage did not answer in time:\n" + readWhole(out->directory + "/log");
     return false;
 }
 
@@ -298,7 +389,7 @@ bool parsePpm(const std::string& data, Image* out) {
 
 bool screenshot(const Compositor& compositor, const std::string& outputName, Image* out) {
     std::string data;
-    if (compositor.kind == CompositorKind::Sway) {
+    if (compositor.kind != CompositorKind::Weston) {
         // grim writes its own messages to the same log: a picture starts with its magic.
         if (runTool(compositor, {"grim", "-t", "ppm", "-o", outputName, "-"}, &data) != 0) {
             return false;

@@ -14,7 +14,7 @@ struct HeadlessOutput {
     int scale = 1;
 };
 
-enum class CompositorKind { Sway, Weston };
+enum class CompositorKind { Sway, Weston, Cage };
 
 struct Compositor {
     CompositorKind kind = CompositorKind::Sway;
@@ -42,8 +42,35 @@ struct Image {
 bool startSway(const std::vector<HeadlessOutput>& outputs, const std::string& extraConfig,
                Compositor* out, std::string* problem, int created = -1);
 
+// sway nested in another: the guest on wlroots' Wayland backend, each of its outputs WL-1,
+// WL-2, … a floating window of the host (a headless sway) of the given size. Closing such a
+// window removes the guest's output for real, as unplugging a monitor does, which the headless
+// backend cannot do. The guest starts with `outputs` of them; create_output adds more. Each
+// comes to its size once the host has placed its window: judge the size by a screenshot.
+struct NestedSway {
+    Compositor host;
+    Compositor guest;
+};
+
+bool startNestedSway(int outputs, int width, int height, NestedSway* out, std::string* problem);
+
+// Closes the host's window of the guest's output (WL-1, …) and waits until the guest no longer
+// lists that output; false when it still does.
+bool removeNestedOutput(const NestedSway& sway, const std::string& outputName,
+                        std::string* problem);
+
+void stopNestedSway(NestedSway& sway, bool sigkillGuest = false);
+
+// Whether sway lists an output of that name.
+bool swayHasOutput(const Compositor& compositor, const std::string& outputName);
+
 // Starts weston's headless backend with one output, its screenshooter allowed.
 bool startWeston(int width, int height, Compositor* out, std::string* problem);
+
+// Starts cage, the kiosk compositor (xdg-shell, no layer shell), on its headless backend with
+// one 1280 x 720 output, HEADLESS-1, and no program of its own to show. It needs Xwayland
+// installed, though it never starts it here.
+bool startCage(Compositor* out, std::string* problem);
 
 // Kills the compositor (when sigkill, at once and without its teardown), waits for it and
 // removes its directory.
@@ -57,7 +84,8 @@ int runTool(const Compositor& compositor, const std::vector<std::string>& argv,
 // swaymsg with the words of one command.
 bool swayCommand(const Compositor& compositor, const std::string& command);
 
-// The output's picture now: grim on sway, weston's screenshooter on weston (its one output).
+// The output's picture now: grim on sway and cage, weston's screenshooter on weston (its one
+// output).
 bool screenshot(const Compositor& compositor, const std::string& outputName, Image* out);
 
 // Reads a binary PPM (P6, 8 bits).

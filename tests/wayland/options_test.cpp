@@ -115,6 +115,8 @@ TEST(WaylandOptions, RefuseUnknownOptionsAndBadValuesNamingTheCulpritAndChanging
         {{"--output"}, "--output"},
         {{"--output", ""}, "--output"},
         {{"--wallpaper", "--root"}, "--root"},
+        {{"--wallpaper", "--desktop"}, "--desktop"},
+        {{"-desktop", "-wallpaper"}, "--desktop"},
         {{"-images"}, "-images"},
         {{"--images", ""}, ""},
         {{"--image-change"}, "--image-change"},
@@ -143,7 +145,7 @@ TEST(WaylandOptions, HelpWinsWhereverItStandsAndTheUsageNamesEveryOption) {
     EXPECT_EQ(parse({"--help"}, &options).verdict, WaylandOptionsVerdict::Help);
     for (const char* name :
          {"-wallpaper", "-window", "-output", "-threshold", "-mirrors", "-no-mirrors", "-fps",
-          "-delay", "-images", "-no-images", "-image-change", "-help"}) {
+          "-delay", "-images", "-desktop", "-no-images", "-image-change", "-help"}) {
         EXPECT_NE(std::strstr(waylandUsageText(), name), nullptr) << name;
     }
 }

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/pictures/desktop_blocks.h"
 #include "tests/pictures/saver_picture_folder.h"
 #include "tests/support/saver_process.h"
 #include "tests/wayland/compositor.h"
+#include "tests/wayland/desktop_painter.h"
 #include "tests/wayland/saver_pictures.h"
 #include "tests/wayland/test_client.h"
 
@@ -28,6 +30,7 @@ protected:
     void TearDown() override {
         disconnectTestClient(client_);
         stopCompositor(compositor_);
+        stopCompositor(host_);
     }
 
     // sway with these outputs, the first `created` of them there from the start (all when -1),
@@ -46,6 +49,21 @@ protected:
         ASSERT_GT(shareOfColour(empty, background_), 0.9) << "sway shows more than its background";
         ASSERT_TRUE(cursor("set " + std::to_string(outputs[0].width / 2) + " " +
                            std::to_string(outputs[0].height / 2)));
+    }
+
+    // sway nested in a headless sway (see NestedSway), the guest the compositor the test judges;
+    // its outputs WL-1, WL-2, … are the host's windows.
+    void startNestedCompositor(int outputs, int width, int height) {
+        NestedSway nested;
+        std::string problem;
+        const bool started = startNestedSway(outputs, width, height, &nested, &problem);
+        compositor_ = nested.guest;
+        host_ = nested.host;
+        ASSERT_TRUE(started) << problem;
+        Image empty;
+        ASSERT_TRUE(screenshot(compositor_, "WL-1", &empty));
+        std::copy(empty.at(0, 0), empty.at(0, 0) + 3, background_);
+        ASSERT_GT(shareOfColour(empty, background_), 0.9) << "sway shows more than its background";
     }
 
     bool startSaver(SaverProcess& saver, const std::vector<std::string>& arguments) {
@@ -115,6 +133,7 @@ protected:
     }
 
     Compositor compositor_;
+    Compositor host_;  // the sway that a nested compositor_ runs in, if any
     TestClient client_;
     unsigned char background_[3] = {0, 0, 0};
 };
@@ -226,17 +245,22 @@ TEST_F(SwaySaver, AMoveWithinTheThresholdDoesNotEndIt) {
 }
 
 TEST_F(SwaySaver, CoversAnOutputAddedWhileItRunsAndGoesOnWhenOneIsRemoved) {
-    startCompositor({{640, 480, 1}, {480, 360, 1}}, "", 1);
+    // The headless backend cannot take an output away (disabling one fails to commit there and
+    // the output stays), so this sway runs nested in another, where closing the window of an
+    // output removes the output for real.
+    startNestedCompositor(1, 480, 360);
     SaverProcess saver;
     ASSERT_TRUE(startSaver(saver, {}));
     Image shot;
-    ASSERT_TRUE(waitForCover("HEADLESS-1", 640, 480, &shot)) << saver.errors();
+    ASSERT_TRUE(waitForCover("WL-1", 480, 360, &shot)) << saver.errors();
     ASSERT_TRUE(swayCommand(compositor_, "create_output"));
-    ASSERT_TRUE(waitForCover("HEADLESS-2", 480, 360, &shot)) << saver.errors();
-    EXPECT_LT(bestMirrorMismatch("HEADLESS-2"), 0.01);
+    ASSERT_TRUE(waitForCover("WL-2", 480, 360, &shot)) << saver.errors();
+    EXPECT_LT(bestMirrorMismatch("WL-2"), 0.01);
 
-    ASSERT_TRUE(swayCommand(compositor_, "output HEADLESS-1 disable"));
-    EXPECT_TRUE(keepsDrawing("HEADLESS-2")) << saver.errors();
+    NestedSway nested{host_, compositor_};
+    std::string problem;
+    ASSERT_TRUE(removeNestedOutput(nested, "WL-1", &problem)) << problem;
+    EXPECT_TRUE(keepsDrawing("WL-2")) << saver.errors();
     EXPECT_TRUE(saver.running()) << saver.errors();
     saver.signal(SIGTERM);
     EXPECT_TRUE(endedBySignal(saver, SIGTERM, kExitSeconds));
@@ -369,6 +393,23 @@ TEST_F(SwaySaver, WallpaperOnTheOutputThatOutputNamesLeavesTheOthersBare) {
     EXPECT_TRUE(endedBySignal(saver, SIGTERM, kExitSeconds));
 }
 
+TEST_F(SwaySaver, EndsWithStatusOneAndALineWhenNoOutputHasTheNameGiven) {
+    // Nothing would be drawn and no input would reach it: it must not hold an idle daemon.
+    startCompositor({{640, 480, 1}});
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"-output", "NOPE"},
+          std::vector<std::string>{"--wallpaper", "--output", "NOPE"}}) {
+        SCOPED_TRACE(arguments.size());
+        SaverProcess saver;
+        ASSERT_TRUE(startSaver(saver, arguments));
+        int status = 0;
+        ASSERT_TRUE(saver.waitForExit(kExitSeconds, &status)) << "still running";
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(saver.errors(), "vorlane-wayland: no output has the name given with -output\n");
+    }
+}
+
 TEST_F(SwaySaver, HidesThePointerOverItsSurfaces) {
     startCompositor({{640, 480, 1}});
     SaverProcess saver;
@@ -390,6 +431,68 @@ TEST_F(SwaySaver, HidesThePointerOverItsSurfaces) {
     }
     EXPECT_LT(best, 0.02);
     EXPECT_TRUE(saver.running()) << saver.errors();
+}
+
+std::vector<int> blockColoursOn(const Image& shot) {
+    return desktopColourCounts(shot.rgb.size() / 3, [&](size_t i, int channel) {
+        return static_cast<int>(shot.rgb[i * 3 + static_cast<size_t>(channel)]);
+    });
+}
+
+long blockPixels(const Image& shot) {
+    long total = 0;
+    for (int count : blockColoursOn(shot)) total += count;
+    return total;
+}
+
+TEST_F(SwaySaver, DesktopCutsTheCardsFromACopyOfEveryOutput) {
+    // Eight blocks of colours of their own on each output.
+    startCompositor({{800, 600, 1}, {640, 480, 1}});
+    DesktopPainter painter;
+    std::string problem;
+    ASSERT_TRUE(paintDesktop(compositor_,
+                             {{"HEADLESS-1", {0, 0, 4, 2, 0}}, {"HEADLESS-2", {0, 0, 4, 2, 8}}},
+                             &painter, &problem))
+        << problem;
+    for (const char* output : {"HEADLESS-1", "HEADLESS-2"}) {
+        Image desktop;
+        bool painted = false;
+        const double deadline = secondsNow() + kPictureSeconds;
+        while (!painted && secondsNow() < deadline) {
+            painted =
+                screenshot(compositor_, output, &desktop) &&
+                desktopColoursShown(blockColoursOn(desktop), desktop.width * desktop.height / 10)
+                        .size() == 8;
+            if (!painted) pause(0.1);
+        }
+        ASSERT_TRUE(painted) << output << " does not show its eight blocks";
+    }
+
+    SaverProcess saver;
+    ASSERT_TRUE(startSaver(saver, {"--desktop"}));
+    // The scene is one for both outputs and its cells are shared out over both copies: as the
+    // cards come round with other cells, each output's colours show on the cards.
+    bool fromFirst = false;
+    bool fromSecond = false;
+    const double deadline = secondsNow() + 90.0;
+    while (!(fromFirst && fromSecond) && secondsNow() < deadline && saver.running()) {
+        for (const char* output : {"HEADLESS-1", "HEADLESS-2"}) {
+            Image shot;
+            if (!screenshot(compositor_, output, &shot)) continue;
+            // Not yet covered by the saver, whose background hides most of the blocks.
+            if (blockPixels(shot) > static_cast<long>(shot.width) * shot.height / 2) continue;
+            for (int colour : desktopColoursShown(blockColoursOn(shot), 300)) {
+                (colour < 8 ? fromFirst : fromSecond) = true;
+            }
+        }
+        if (!(fromFirst && fromSecond)) pause(0.1);
+    }
+    EXPECT_TRUE(fromFirst) << saver.errors();
+    EXPECT_TRUE(fromSecond) << saver.errors();
+    EXPECT_EQ(saver.errors(), "");
+    saver.signal(SIGTERM);
+    EXPECT_TRUE(endedBySignal(saver, SIGTERM, kExitSeconds));
+    stopPainting(painter);
 }
 
 }  // namespace

@@ -88,4 +88,26 @@ TEST_F(WestonSaver, WallpaperModeSaysItNeedsTheLayerShellAndEndsWithStatusOne) {
         << errors;
 }
 
+TEST_F(WestonSaver, DesktopSaysInOneLineThatThereIsNoScreenCopyAndShowsTheCarriedPictures) {
+    SaverProcess saver;
+    ASSERT_TRUE(startSaver(saver, {"--desktop"}));
+    // Said before the window is made, so once the window covers the output the line is there.
+    bool covered = false;
+    Image shot;
+    const double deadline = secondsNow() + kPictureSeconds;
+    while (!covered && secondsNow() < deadline && saver.running()) {
+        covered = screenshot(compositor_, "", &shot) && shot.width == 640 &&
+                  coarseColourCount(shot) >= 16 && shareUnchanged(desktop_, shot) < 0.01;
+        if (!covered) pause(0.2);
+    }
+    ASSERT_TRUE(covered) << saver.errors();
+    EXPECT_EQ(saver.errors(),
+              "vorlane-wayland: --desktop: the compositor offers no screen copy (wlr-screencopy); "
+              "showing the carried pictures\n");
+    saver.signal(SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(saver.waitForExit(kExitSeconds, &status));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+}
+
 }  // namespace
