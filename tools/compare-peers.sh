@@ -9,10 +9,13 @@
 # Every saver is pinned to the same cores, so llvmpipe starts as many threads for each. Every
 # round measures the Linux saver at its defaults, the peer, and the Linux saver again at the
 # peer's frame rate of that round (its -delay set to match), so it is judged at equal work too.
+# In the same rounds the Linux saver also draws through EGL alone (VORLANE_X11_GL=egl), the way
+# it takes where GLX has nothing, to weigh its two ways of handing frames to the X server.
 # Prints per saver and round CPU seconds per second, frames per second and CPU milliseconds per
-# displayed frame (and the display server's CPU: Xvfb's, or sway's for the Wayland saver), then
-# the ratios vorlane / gleidescope and vorlane-wayland / vorlane (median and range over the
-# rounds) with the targets. A missed target is a figure, not a failure.
+# displayed frame (and the display server's CPU: Xvfb's, or sway's for the Wayland saver, also
+# per frame), then the ratios vorlane / gleidescope, vorlane / vorlane through EGL and
+# vorlane-wayland / vorlane (median and range over the rounds) with the targets. A missed
+# target is a figure, not a failure.
 # It installs xscreensaver-gl itself when it is missing (the test set-up never needs it). The
 # peer gets a HOME of its own whose .xscreensaver turns off desktop grabs and random images, so
 # it draws its built-in picture.
@@ -158,6 +161,7 @@ for round in $(seq "$rounds"); do
         measure vorlane "$round" "$saver" -root
     fi
     measure vorlane_equal "$round" "$saver" -root -delay "$(delay_for_peer_rate "$round")"
+    measure vorlane_egl "$round" env VORLANE_X11_GL=egl "$saver" -root
 done
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
@@ -180,17 +184,17 @@ for line in open(results):
         sys.exit(f"{name} round {rnd}: no swaps counted")
     runs.setdefault(int(rnd), {})[name] = {
         "cpu_per_s": cpu_s / wall, "fps": frames / wall, "ms_per_frame": cpu_s / frames * 1e3,
-        "server_per_s": server_s / wall}
+        "server_per_s": server_s / wall, "server_ms_per_frame": server_s / frames * 1e3}
 
 print(f"\nmachine: {cores} CPUs, {cpu}; Mesa {mesa} llvmpipe on Xvfb; xscreensaver-gl "
       f"{peer_version}; every saver pinned to cores {pinned}; load at the end {load}")
 print(f"{'round':>5} {'saver':16} {'CPU s/s':>8} {'frames/s':>9} {'CPU ms/frame':>13} "
-      f"{'server CPU s/s':>15}")
+      f"{'server CPU s/s':>15} {'server ms/frame':>16}")
 for rnd in sorted(runs):
-    for name in ("vorlane", "gleidescope", "vorlane_equal", "vorlane-wayland"):
+    for name in ("vorlane", "vorlane_egl", "gleidescope", "vorlane_equal", "vorlane-wayland"):
         r = runs[rnd][name]
         print(f"{rnd:>5} {name:16} {r['cpu_per_s']:8.3f} {r['fps']:9.1f} {r['ms_per_frame']:13.2f} "
-              f"{r['server_per_s']:15.3f}")
+              f"{r['server_per_s']:15.3f} {r['server_ms_per_frame']:16.2f}")
 
 def ratio(key, saver="vorlane", other="gleidescope"):
     return [runs[r][saver][key] / runs[r][other][key] for r in sorted(runs)]
@@ -211,6 +215,14 @@ print("at the peer's frame rate (vorlane's -delay set to it, round by round):")
 print(f"  CPU s per s                 {spread(equal_per_second)}  "
       f"(target <= 0.5: {'met' if statistics.median(equal_per_second) <= 0.5 else 'missed'})")
 print(f"  frames per s                {spread(equal_fps)}")
+print("\nvorlane (GLX first, its default) / vorlane through EGL alone:")
+print(f"  saver CPU ms per frame      {spread(ratio('ms_per_frame', 'vorlane', 'vorlane_egl'))}")
+print(f"  Xvfb CPU ms per frame       {spread(ratio('server_ms_per_frame', 'vorlane', 'vorlane_egl'))}")
+both = [(runs[r]["vorlane"]["ms_per_frame"] + runs[r]["vorlane"]["server_ms_per_frame"]) /
+        (runs[r]["vorlane_egl"]["ms_per_frame"] + runs[r]["vorlane_egl"]["server_ms_per_frame"])
+        for r in sorted(runs)]
+print(f"  saver and Xvfb together     {spread(both)}")
+print(f"  frames per s                {spread(ratio('fps', 'vorlane', 'vorlane_egl'))}")
 wayland = ratio("ms_per_frame", "vorlane-wayland", "vorlane")
 print("\nvorlane-wayland on sway / vorlane on Xvfb:")
 print(f"  CPU ms per displayed frame  {spread(wayland)}  "

@@ -7,10 +7,13 @@
 
 int softwareRendererThreads(int cores) {
     // On one core a rendering thread could only take turns with the saver's own, so llvmpipe
-    // draws in the calling thread, as it does there by default.
+    // draws in the calling thread, as it does there by default. One thread beside it is never
+    // worth having: the calling thread waits while it draws, so the frame takes as long and
+    // costs the hand-over on top. Two draw a frame in about three quarters of the time or less
+    // at a tenth or so more CPU, already on two cores; more than two spend the time they save
+    // handing tiles to each other.
     if (cores <= 1) return 0;
-    const int half = cores / 2;
-    return half < 2 ? half : 2;
+    return 2;
 }
 
 int availableCores() {

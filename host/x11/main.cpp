@@ -117,11 +117,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vorlane: cannot open the display \"%s\"\n", XDisplayName(nullptr));
         return 1;
     }
-    watchConnection(display);
+    if (!watchConnection(display, &problem)) {
+        reportProblem(problem);
+        XCloseDisplay(display);
+        return 1;
+    }
     installXErrorTrap();
 
     X11Gl gl;
-    openX11Gl(display, &gl);
+    openX11Gl(display, eglAloneAskedFor(std::getenv("VORLANE_X11_GL")), &gl);
     XVisualInfo* ownVisual = nullptr;
     if (options.target == DrawTarget::OwnWindow || options.target == DrawTarget::Fullscreen) {
         ownVisual = chooseOwnWindowVisual(gl, DefaultScreen(display));
@@ -139,15 +143,17 @@ int main(int argc, char** argv) {
     const bool opened = openSaverWindow(display, options, ownVisual, &window, &problem);
     if (ownVisual != nullptr) XFree(ownVisual);
     if (!opened) {
-        std::fprintf(stderr, "vorlane: %s\n", problem);
+        reportProblem(problem);
         closeX11Gl(gl);
+        stopWatchingConnection();
         XCloseDisplay(display);
         return 1;
     }
     if (!attachX11Gl(gl, window.window, &problem)) {
-        std::fprintf(stderr, "vorlane: %s\n", problem);
+        reportProblem(problem);
         closeX11Gl(gl);
         closeSaverWindow(window, false);
+        stopWatchingConnection();
         XCloseDisplay(display);
         return 1;
     }
@@ -160,6 +166,7 @@ int main(int argc, char** argv) {
     renderer.reset();
     closeX11Gl(gl);
     closeSaverWindow(window, gone);
+    stopWatchingConnection();
     XCloseDisplay(display);
     // Stopped by a signal: end by it, as xscreensaver and the shell expect of a hack.
     if (stopRequestSignal() != 0) endByStopSignal();

@@ -240,6 +240,17 @@ bool windowCanBeSeen(const SaverWindow& window) {
     return window.mapped && !window.fullyObscured;
 }
 
+bool windowExists(Display* display, Window window) {
+    // Errors still on their way belong to earlier requests, not to the question below.
+    XSync(display, False);
+    const bool seenBefore = xErrorSeen;
+    xErrorSeen = false;
+    XWindowAttributes attributes;
+    const bool exists = XGetWindowAttributes(display, window, &attributes) != 0 && !xErrorSeen;
+    xErrorSeen = seenBefore || !exists;
+    return exists;
+}
+
 bool windowLost(SaverWindow& window) {
     if (!xErrorSeen) return false;
     // Errors still on their way belong to earlier requests, not to the question below.

@@ -47,6 +47,9 @@ void takeWindowEvents(SaverWindow& window, WindowEvents* events);
 // readable, whichever comes first; returns at once when events are already queued.
 void waitForEvents(Display* display, int stopDescriptor, std::int64_t microseconds);
 
+// Asks the server whether the window exists, under the error trap.
+bool windowExists(Display* display, Window window);
+
 // After an X error, asks the server whether the window still exists.
 bool windowLost(SaverWindow& window);
 

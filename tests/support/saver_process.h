@@ -31,6 +31,9 @@ inline std::string readFile(const std::string& path) {
     std::fclose(file);
     return text;
 }
+// Defined below, with the other readings of /proc.
+inline double cpuSeconds(pid_t pid);
+
 // The saver as a child process, its standard output and error going to files of their own.
 class SaverProcess {
 public:
@@ -100,6 +103,22 @@ public:
             if (waitpid(pid_, status, WNOHANG) == pid_) {
                 pid_ = -1;
                 return true;
+            }
+            pause(0.005);
+        } while (secondsNow() < deadline);
+        return false;
+    }
+
+    // As waitForExit, and also the CPU time, in seconds, that the process had used when it
+    // ended: read while it is a zombie, before it is reaped.
+    bool waitForExit(double timeoutSeconds, int* status, double* cpuAtEnd) {
+        const double deadline = secondsNow() + timeoutSeconds;
+        do {
+            siginfo_t info = {};
+            if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                info.si_pid == pid_) {
+                *cpuAtEnd = cpuSeconds(pid_);
+                return waitForExit(0.0, status);
             }
             pause(0.005);
         } while (secondsNow() < deadline);

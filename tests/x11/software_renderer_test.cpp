@@ -9,8 +9,8 @@
 
 namespace {
 
-TEST(SoftwareRenderer, HalfTheCoresUpToTwoAndNoneOnOneCore) {
-    const int cases[][2] = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {6, 2}, {15, 2}, {64, 2}};
+TEST(SoftwareRenderer, TwoFromTwoCoresOnAndNoneOnOneCore) {
+    const int cases[][2] = {{0, 0}, {1, 0}, {2, 2}, {3, 2}, {4, 2}, {6, 2}, {15, 2}, {64, 2}};
     for (const auto& c : cases) EXPECT_EQ(softwareRendererThreads(c[0]), c[1]) << c[0];
 }
 
