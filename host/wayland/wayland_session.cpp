@@ -187,8 +187,11 @@ Answer roundtripWithin(wl_display* display, int milliseconds) {
             break;
         }
         if (wl_display_prepare_read(display) != 0) {
-            if (wl_display_dispatch_pending(display) < 0) answer = Answer::Broken;
-            if (answer != Answer::Answered) break;
+            // Events already queued come first; the answer may be among them.
+            if (wl_display_dispatch_pending(display) < 0) {
+                answer = Answer::Broken;
+                break;
+            }
             continue;
         }
         const bool unsent = wl_display_flush(display) < 0 && errno == EAGAIN;

@@ -85,11 +85,36 @@ bool previewParentGone(HWND previewParent) {
     return previewParent != nullptr && !IsWindow(previewParent);
 }
 
-// A frame nobody can see is work for nothing: a preview whose settings page is hidden or
-// minimised would otherwise draw at full rate. IsWindowVisible already asks the whole parent
-// chain; a minimised top-level window keeps its WS_VISIBLE, so that is asked apart.
+// Whether any of the window's client area lies inside the client area of every window it hangs
+// from and on one of the screens. A settings page moved off the desktop, or a parent shrunk to
+// nothing, leaves a visible preview with nothing to show. Windows in front of it are not asked:
+// Windows has no cheap and sound test for a window covered by others.
+bool hasAreaOnScreen(HWND window) {
+    RECT area = {};
+    if (!GetClientRect(window, &area)) return false;
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&area), 2);
+    HWND desktop = GetDesktopWindow();
+    for (HWND parent = GetAncestor(window, GA_PARENT); parent != nullptr && parent != desktop;
+         parent = GetAncestor(parent, GA_PARENT)) {
+        RECT parentArea = {};
+        if (!GetClientRect(parent, &parentArea)) return false;
+        MapWindowPoints(parent, nullptr, reinterpret_cast<POINT*>(&parentArea), 2);
+        if (!IntersectRect(&area, &area, &parentArea)) return false;
+    }
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const RECT screens = {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                          top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    return IntersectRect(&area, &area, &screens) != FALSE;
+}
+
+// A frame nobody can see is work for nothing: a preview whose settings page is hidden,
+// minimised, off every screen or shrunk to nothing would otherwise draw at full rate.
+// IsWindowVisible already asks the whole parent chain; a minimised top-level window keeps its
+// WS_VISIBLE, so that is asked apart.
 bool canBeSeen(HWND window) {
-    return IsWindowVisible(window) && !IsIconic(GetAncestor(window, GA_ROOT));
+    return IsWindowVisible(window) && !IsIconic(GetAncestor(window, GA_ROOT)) &&
+           hasAreaOnScreen(window);
 }
 
 // While unseen the loop waits for the next message instead of drawing, but never for long:
@@ -126,16 +151,17 @@ void runFrameLoop(HWND window, HWND previewParent, HDC deviceContext, Renderer* 
             if (!windowDestroyed) DestroyWindow(window);
             return;
         }
+        // Windows tells its windows of a new desktop size (WM_DISPLAYCHANGE), but not every
+        // system does: under Wine a change that the X server makes itself (xrandr, a monitor
+        // plugged in) reaches the screen's metrics and sends no message. So the saver also
+        // looks before every frame (and before it asks whether it can be seen, so that a
+        // window moved away comes back); it costs two metrics and the window's rectangle.
+        if (runMode == SaverMode::Saver) coverPrimaryScreen(window);
         if (!canBeSeen(window)) {
             MsgWaitForMultipleObjectsEx(0, nullptr, kUnseenWaitMilliseconds, QS_ALLINPUT,
                                         MWMO_INPUTAVAILABLE);
             continue;
         }
-        // Windows tells its windows of a new desktop size (WM_DISPLAYCHANGE), but not every
-        // system does: under Wine a change that the X server makes itself (xrandr, a monitor
-        // plugged in) reaches the screen's metrics and sends no message. So the saver also
-        // looks before every frame; it costs two metrics and the window's rectangle.
-        if (runMode == SaverMode::Saver) coverPrimaryScreen(window);
         if (renderer != nullptr) {
             followClientSize(window, *renderer);
             renderer->renderFrame(saverSettings->useMirrors != 0);

@@ -1,11 +1,18 @@
 #include "host/linux/desktop_atlas.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "host/linux/picture_loader.h"
+#include "scene/cereal_scene.h"
 #include "scene/picture_atlas.h"
 #include "tests/pictures/desktop_blocks.h"
 
@@ -175,6 +182,109 @@ TEST(DesktopAtlas, NothingToCutIsRefusedWithAReason) {
         EXPECT_EQ(atlas.pixels, nullptr);
         EXPECT_FALSE(problem.empty());
     }
+}
+
+// What the loader's worker says, through a pipe so that the test can wait for it.
+struct LoaderLines {
+    int ends[2] = {-1, -1};
+    std::FILE* stream = nullptr;
+    bool open() {
+        if (pipe(ends) != 0) return false;
+        stream = fdopen(ends[1], "w");
+        if (stream != nullptr) setvbuf(stream, nullptr, _IOLBF, 0);
+        return stream != nullptr;
+    }
+    // What has come within limitMs, until at least count bytes or the pipe closed.
+    std::string read(std::size_t count, int limitMs) {
+        std::string got;
+        char buffer[1024];
+        pollfd ready = {ends[0], POLLIN, 0};
+        while (got.size() < count && poll(&ready, 1, limitMs) > 0) {
+            const ssize_t n = ::read(ends[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+        return got;
+    }
+    ~LoaderLines() {
+        if (stream != nullptr) std::fclose(stream);
+        if (ends[0] >= 0) close(ends[0]);
+    }
+};
+
+// Hands what the loader has ready to the scene until an atlas waits there, half a minute at
+// most.
+void waitForAtlas(PictureLoader* loader, CerealScene& scene) {
+    for (int i = 0; i < 1500 && !scene.waitingAtlas; ++i) {
+        passReadyPictures(loader, &scene);
+        timespec wait = {0, 20 * 1000 * 1000};
+        if (!scene.waitingAtlas) nanosleep(&wait, nullptr);
+    }
+}
+
+TEST(DesktopLoader, TakesTheScreensOnceAndHandsTheirAtlasToTheSceneForTheNextFrame) {
+    struct Case {
+        const char* name;
+        bool taken;  // by takeScreens on the worker, rather than before the start
+    };
+    for (const Case& c :
+         {Case{"taken before the start", false}, Case{"taken by the worker", true}}) {
+        SCOPED_TRACE(c.name);
+        LoaderLines lines;
+        ASSERT_TRUE(lines.open());
+        PictureLoaderSettings settings;
+        settings.changeMinutes = 0;
+        settings.messages = lines.stream;
+        const DecodedPicture screen = blockScreen({640, 480, 4, 4, 0});
+        std::atomic<int> takes{0};
+        if (c.taken) {
+            settings.takeScreens = [&](const std::atomic<bool>&,
+                                       std::vector<DecodedPicture>* screens, std::string*) {
+                ++takes;
+                screens->assign(1, screen);
+                return true;
+            };
+        } else {
+            settings.screens.push_back(screen);
+        }
+        CerealScene scene(nullptr);
+        PictureLoader* loader = startPictureLoader(settings);
+        ASSERT_NE(loader, nullptr);
+        waitForAtlas(loader, scene);
+        stopPictureLoader(loader);
+        ASSERT_TRUE(scene.waitingAtlas) << "no atlas within half a minute";
+        EXPECT_TRUE(scene.waitingAtlasAtOnce);
+        EXPECT_EQ(desktopColoursShown(cellColourCounts(*scene.waitingAtlas), 100).size(),
+                  static_cast<std::size_t>(kDesktopBlockColours));
+        EXPECT_EQ(takes.load(), c.taken ? 1 : 0);
+        EXPECT_EQ(lines.read(1, 0), "");
+    }
+}
+
+TEST(DesktopLoader, APictureThatCannotBeTakenIsSaidOnceAndTheCarriedPicturesStay) {
+    LoaderLines lines;
+    ASSERT_TRUE(lines.open());
+    PictureLoaderSettings settings;
+    settings.changeMinutes = 0;
+    settings.messages = lines.stream;
+    settings.takeScreens = [](const std::atomic<bool>&, std::vector<DecodedPicture>*,
+                              std::string* problem) {
+        problem->assign("the helper failed");
+        return false;
+    };
+    CerealScene scene(nullptr);
+    PictureLoader* loader = startPictureLoader(settings);
+    ASSERT_NE(loader, nullptr);
+    const std::string expected =
+        "vorlane: no picture of the desktop: the helper failed; showing the carried pictures\n";
+    std::string said = lines.read(expected.size(), 30000);
+    // Nothing for the scene, and the worker then waits for a change that never comes: the
+    // stop must not make it talk.
+    passReadyPictures(loader, &scene);
+    stopPictureLoader(loader);
+    said += lines.read(expected.size() + 1, 0);
+    EXPECT_EQ(said, expected);
+    EXPECT_FALSE(scene.waitingAtlas);
 }
 
 }  // namespace

@@ -130,12 +130,14 @@ TEST_P(CompositorLoss, EndsWithinTwoSecondsWithStatusOneAndOneLine) {
             break;
     }
     ASSERT_TRUE(saver.running()) << "ended before the compositor was killed:\n" << saver.errors();
+    // The compositor is there to be killed, and then killed and reaped.
+    int compositorStatus = 0;
+    ASSERT_EQ(waitpid(sway_.guest.pid, &compositorStatus, WNOHANG), 0)
+        << "the compositor ended before the kill";
     const double cpuAtLoss = cpuSeconds(saver.pid());
-    const pid_t killed = sway_.guest.pid;
     stopCompositor(sway_.guest, true);
     const double lost = secondsNow();
-    // The kill really happened: the compositor has been reaped.
-    ASSERT_EQ(kill(killed, 0), -1);
+    ASSERT_EQ(sway_.guest.pid, -1);
 
     // Seen ended but not yet reaped: /proc still has its CPU time.
     siginfo_t ended = {};

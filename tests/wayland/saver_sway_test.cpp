@@ -471,10 +471,12 @@ TEST_F(SwaySaver, DesktopCutsTheCardsFromACopyOfEveryOutput) {
     SaverProcess saver;
     ASSERT_TRUE(startSaver(saver, {"--desktop"}));
     // The scene is one for both outputs and its cells are shared out over both copies: as the
-    // cards come round with other cells, each output's colours show on the cards.
+    // cards come round with other cells, each output's colours show on the cards. That takes a
+    // few seconds as a rule; a run of segments whose cards all show cells of one output (each
+    // segment lasts 2 to 32 s, about a third of them do) is why the limit is so long.
     bool fromFirst = false;
     bool fromSecond = false;
-    const double deadline = secondsNow() + 90.0;
+    const double deadline = secondsNow() + 180.0;
     while (!(fromFirst && fromSecond) && secondsNow() < deadline && saver.running()) {
         for (const char* output : {"HEADLESS-1", "HEADLESS-2"}) {
             Image shot;

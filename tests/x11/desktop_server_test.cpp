@@ -7,6 +7,15 @@
 #include <X11/Xutil.h>
 // clang-format on
 
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -157,6 +166,129 @@ TEST_F(DesktopOnXvfb, GrabDesktopImagesFalseRefusesInOneLineAndShowsTheCarriedPi
         pause(0.1);
     }
     EXPECT_TRUE(saver.running());
+}
+
+// A program of the test's own, as the unprivileged user nobody when the test runs as root
+// (xscreensaver refuses root), its output and errors appended to log; its pid, or -1.
+pid_t spawnAsNobody(std::vector<std::string> argv, std::vector<std::string> environment,
+                    const std::string& log) {
+    if (geteuid() == 0) {
+        argv.insert(argv.begin(),
+                    {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+    }
+    std::vector<char*> arguments;
+    for (std::string& argument : argv) arguments.push_back(&argument[0]);
+    arguments.push_back(nullptr);
+    std::vector<char*> variables;
+    for (std::string& variable : environment) variables.push_back(&variable[0]);
+    variables.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    const int failed =
+        posix_spawnp(&pid, arguments[0], &actions, nullptr, arguments.data(), variables.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return failed == 0 ? pid : -1;
+}
+
+// Hands the folder and what is in it to nobody, when the test runs as root.
+bool handToNobody(const std::vector<std::string>& paths) {
+    if (geteuid() != 0) return true;
+    const passwd* user = getpwnam("nobody");
+    const group* users = getgrnam("nogroup");
+    if (user == nullptr || users == nullptr) return false;
+    for (const std::string& path : paths) {
+        if (chown(path.c_str(), user->pw_uid, users->gr_gid) != 0) return false;
+    }
+    return true;
+}
+
+// xscreensaver's daemon, as nobody, on the test's server, set to run a copy of the hack (one
+// that nobody may run wherever the build is) with --root --desktop, told to blank at once.
+class DaemonOnXvfb : public DesktopOnXvfb {
+protected:
+    void startDaemon(const std::string& grabSetting) {
+        home = makeFixtureFolder();
+        ASSERT_FALSE(home.empty());
+        hack = home + "/vorlane";
+        const std::string bytes = readFile(VORLANE_PROGRAM);
+        ASSERT_TRUE(writeFixtureFile(hack, std::vector<unsigned char>(bytes.begin(), bytes.end())));
+        const std::string settings =
+            "timeout: 1:00:00\nmode: one\nselected: 0\nlock: False\n"
+            "fade: False\nunfade: False\nchooseRandomImages: False\n" +
+            grabSetting + "programs: \"Vorlane\" " + hack + " --root --desktop \\n\n";
+        ASSERT_TRUE(writeFixtureFile(home + "/.xscreensaver",
+                                     std::vector<unsigned char>(settings.begin(), settings.end())));
+        ASSERT_EQ(chmod(home.c_str(), 0755), 0);
+        ASSERT_EQ(chmod(hack.c_str(), 0755), 0);
+        log = home + "/daemon.log";
+        ASSERT_TRUE(handToNobody({home, hack, home + "/.xscreensaver"}));
+        environment = {"PATH=/usr/libexec/xscreensaver:/usr/bin:/bin", "HOME=" + home,
+                       "DISPLAY=" + server.name()};
+        daemon = spawnAsNobody({"xscreensaver", "-no-splash", "-verbose"}, environment, log);
+        ASSERT_GT(daemon, 0);
+        // The daemon is up once it takes the command to blank; the hack then starts in its
+        // window.
+        bool blanked = false;
+        const double deadline = secondsNow() + 30.0;
+        while (!blanked && secondsNow() < deadline) {
+            const pid_t command = spawnAsNobody({"xscreensaver-command", "-activate"}, environment,
+                                                home + "/command.log");
+            int status = 0;
+            blanked = command > 0 && waitpid(command, &status, 0) == command && WIFEXITED(status) &&
+                      WEXITSTATUS(status) == 0;
+            if (!blanked) pause(0.2);
+        }
+        ASSERT_TRUE(blanked) << readFile(log);
+    }
+
+    // The set-up itself: the daemon ran this hack.
+    bool ranTheHack() const {
+        return readFile(log).find("forked \"" + hack + " --root --desktop\"") != std::string::npos;
+    }
+
+    void TearDown() override {
+        if (daemon > 0) {
+            kill(daemon, SIGTERM);
+            waitpid(daemon, nullptr, 0);
+        }
+        DesktopOnXvfb::TearDown();
+    }
+
+    std::string hack;
+    std::string log;
+    std::vector<std::string> environment;
+    pid_t daemon = -1;
+};
+
+TEST_F(DaemonOnXvfb, WithGrabDesktopImagesTheCardsShowTheDesktopThatItsHelperGives) {
+    startDaemon("grabDesktopImages: True\n");
+    std::vector<int> shown;
+    const double deadline = secondsNow() + 30.0;
+    while (secondsNow() < deadline && shown.size() < 2) {
+        const RootColours colours = rootColours(server.display());
+        if (saverHasDrawn(colours)) shown = desktopColoursShown(colours.counts, kShownPixels);
+        if (shown.size() < 2) pause(0.1);
+    }
+    EXPECT_TRUE(ranTheHack()) << readFile(log);
+    EXPECT_GE(shown.size(), 2u) << readFile(log);
+    EXPECT_EQ(readFile(log).find("vorlane:"), std::string::npos) << readFile(log);
+}
+
+TEST_F(DaemonOnXvfb, WithoutGrabDesktopImagesTheHelpersOtherPictureIsNotTakenForTheDesktop) {
+    // Debian's xscreensaver leaves grabDesktopImages off unless the user turns it on: the helper
+    // then draws its colour bars, which must not become the cards.
+    startDaemon("");
+    const std::string line =
+        "vorlane: no picture of the desktop: xscreensaver-getimage gave no picture of the "
+        "desktop (is grabDesktopImages on?); showing the carried pictures\n";
+    const double deadline = secondsNow() + 60.0;
+    while (secondsNow() < deadline && readFile(log).find(line) == std::string::npos) pause(0.1);
+    EXPECT_TRUE(ranTheHack()) << readFile(log);
+    EXPECT_NE(readFile(log).find(line), std::string::npos) << readFile(log);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Hostile window messages against the full-screen saver, one case per run:
 #   hostile_messages.sh CASE
-# Each case floods the saver window with posted messages (or changes the display mode) that
-# must not end it; the saver must go on drawing in its window of the original size, and then
-# the case's dismissal must end it once, with exit code 0 and no crash.
+# Each case floods the saver window with posted messages (or changes the display mode, or
+# moves the window away) that must not end it; the saver must go on drawing in its window of
+# the original size at (0, 0), and then the case's dismissal must end it once, with exit code 0
+# and no crash.
 # shellcheck disable=SC2054 # message_storm takes MESSAGE,WPARAM,LPARAM as one word
 source "$(dirname "$0")/lib.sh"
 case_name=${1:?case}
@@ -41,6 +42,15 @@ change_display_mode() {
     storm 100 0x7e,24,0x00f00140
 }
 
+# Another program moves the saver window half off the screen, uncovering the desktop's top left;
+# it must come back over the primary screen and go on drawing there. (Moved off every screen,
+# the window would lose the keyboard focus under Wine, which unmaps it, and that ends the saver.)
+move_away() {
+    local hwnd
+    hwnd=$(e2e_field "$(e2e_helper window_probe OpenGL SaverWindow 0 1000)" hwnd)
+    e2e_expect "the saver window moved away" "$(e2e_helper move_window "$hwnd" 160 120)" = moved
+}
+
 # CASE|Password Delay|what must not end the saver|the dismissal
 cases=(
     "input-flood|0|storm 1000 ${input_flood[*]}|storm 1 $key_a"
@@ -48,6 +58,7 @@ cases=(
     "syscommand|0|storm 2000 ${sys_commands[*]}|storm 1 $key_a"
     "quit-destroy|0|storm 500 0x2 0x12|storm 1 $key_a"
     "display-mode|0|change_display_mode|storm 1 $key_a"
+    "moved-away|0|move_away|storm 1 $key_a"
     "close-after-dismissal|0||storm 1 $key_a $(printf '0x10 %.0s' {1..3000})"
     "close-after-dismissal-grace|600||storm 1 $key_a $(printf '0x10 %.0s' {1..3000})"
 )

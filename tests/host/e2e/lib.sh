@@ -37,8 +37,11 @@
 #   e2e_expect_cpu WHAT PID below|above SHARE WINDOW SECONDS   the CPU time of PID over
 #                                 windows of WINDOW seconds until one is below (above) SHARE of
 #                                 one core; fails after SECONDS
-#   e2e_expect_drawing SHARE [SECONDS]  pairs of screenshots until more than SHARE (0 to 1)
-#                                 of the pixels changed between the two; fails on timeout
+#   e2e_expect_drawing SHARE [SECONDS] [PREVIEW_SIZE]  pairs of screenshots until more than
+#                                 SHARE (0 to 1) of the pixels changed between the two; fails on
+#                                 timeout. With PREVIEW_SIZE (WxH) the pictures are of the
+#                                 preview's own OpenGL window, not of the display
+#   e2e_gl_window WxH             the X window in which Wine draws a preview of that size
 
 set -euo pipefail
 
@@ -304,6 +307,17 @@ e2e_expect_window_area() {  # PROBE_LINE X Y WIDTH HEIGHT
 
 e2e_screenshot() { import -window root "$1"; }
 
+# Wine draws the OpenGL of a child window of another program's window into an X window of its
+# own, the size of the child, under a 1×1 window off screen: the display shows none of it, but
+# the window's picture can be read. Fails unless exactly one window has that size there.
+e2e_gl_window() {  # WxH
+    local windows
+    windows=$(xwininfo -root -tree 2>/dev/null |
+        awk -v geometry="$1+0+0" '{ for (i = 2; i <= NF; i++) if ($i == geometry) print $1 }')
+    [ -n "$windows" ] && [ "$(wc -l <<<"$windows")" -eq 1 ] || return 1
+    echo "$windows"
+}
+
 # Image measures, each a number from 0 to 1.
 # How far the centre square (SIZE pixels wide) differs from its own mirror image left to right.
 # The background is a gradient that turns with time, so it is symmetric about the vertical
@@ -338,20 +352,25 @@ e2e_changed_share() {  # IMAGE IMAGE
 # The saver's loop serves its messages before it draws, so after a burst of them the pictures
 # may stand still for a while; pairs of screenshots half a second apart are taken until one
 # shows the saver drawing, or until the limit.
-e2e_expect_drawing() {  # SHARE [SECONDS]
-    local deadline=$((SECONDS + ${2:-20})) share
+e2e_expect_drawing() {  # SHARE [SECONDS] [PREVIEW_SIZE]
+    local deadline=$((SECONDS + ${2:-20})) share window=root
     while :; do
         kill -0 "$SCR_PID" 2>/dev/null || e2e_fail "the saver ended"
-        e2e_screenshot "$E2E_WORK/first.png"
-        sleep 0.5
-        e2e_screenshot "$E2E_WORK/second.png"
-        share=$(e2e_changed_share "$E2E_WORK/first.png" "$E2E_WORK/second.png")
-        if awk -v s="$share" -v t="$1" 'BEGIN { exit !(s > t) }'; then
-            e2e_log "ok: drawing ($share of the pixels changed in half a second, more than $1)"
-            return 0
+        # The preview's window is looked for each time and may go between the look and the
+        # picture (its parent hidden, say): a picture that fails is tried again.
+        [ -z "${3:-}" ] || window=$(e2e_gl_window "$3") || window=
+        share="no picture"
+        if [ -n "$window" ] && import -window "$window" "$E2E_WORK/first.png" 2>/dev/null &&
+            sleep 0.5 && import -window "$window" "$E2E_WORK/second.png" 2>/dev/null; then
+            share=$(e2e_changed_share "$E2E_WORK/first.png" "$E2E_WORK/second.png")
+            if awk -v s="$share" -v t="$1" 'BEGIN { exit !(s > t) }'; then
+                e2e_log "ok: drawing ($share of the pixels${3:+ of the preview} changed in half a second, more than $1)"
+                return 0
+            fi
         fi
         [ "$SECONDS" -lt "$deadline" ] ||
-            e2e_fail "not drawing: $share of the pixels changed in half a second, expected more than $1"
+            e2e_fail "not drawing: $share of the pixels${3:+ of the preview} changed in half a second, expected more than $1"
+        [ -n "$window" ] || sleep 0.2
     done
 }
 

@@ -10,6 +10,9 @@ source "$(dirname "$0")/lib.sh"
 case_name=${1:?case}
 e2e_begin "display_change_$case_name" 1280x1024
 
+# A green the turning background can never take (its colours' channels are sines a third of a
+# turn apart, so green never leads both red and blue by this much); a card that happens to show
+# it moves on, so screenshots are taken until one has none.
 desktop_colour='#17e523'
 anchor_x=300
 anchor_y=300
