@@ -67,10 +67,11 @@ inline SaverEnd awaitEnd(SaverProcess& saver, double deadline) {
 }
 
 // How soon the saver must be gone after a loss. The sanitizers make its start-up several times
-// slower, and a window lost during the start-up is seen only once that is over, so there the
-// same promise is held to a longer limit.
+// slower (about a second of CPU), and a window lost during the start-up is seen only once that
+// is over, which on a crowded machine can take many seconds of waiting for a core; there the
+// limit only tells an end from a hang, and the rule's CPU time tells a spin.
 #ifdef VORLANE_SANITIZED
-constexpr double kEndsWithinSeconds = 6.0;
+constexpr double kEndsWithinSeconds = 20.0;
 #else
 constexpr double kEndsWithinSeconds = 2.0;
 #endif
