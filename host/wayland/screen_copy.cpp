@@ -19,7 +19,8 @@
 namespace {
 
 constexpr std::uint32_t kScreenCopyVersion = 3;  // buffer_done: every format offered first
-// A compositor copies an output within a frame or two; one that takes this long does not.
+// A compositor answers and copies an output within a frame or two; one that takes this long
+// does not.
 constexpr std::int64_t kCopyMicroseconds = 5000000;
 
 struct CopyGlobals {
@@ -227,17 +228,17 @@ bool allFinished(const std::vector<std::unique_ptr<CopyJob>>& jobs) {
     return true;
 }
 
-// Reads and handles the compositor's events until every copy has finished, the time is up or
-// the saver is told to stop; false when the connection fails or time runs out.
-bool waitForCopies(wl_display* display, const std::vector<std::unique_ptr<CopyJob>>& jobs) {
-    const std::int64_t deadline = monotonicMicroseconds() + kCopyMicroseconds;
-    while (!allFinished(jobs)) {
+// Reads and handles the compositor's events until done() holds, the time is up or the saver
+// is told to stop; false when the connection fails or time runs out.
+template <typename Done>
+bool dispatchUntil(wl_display* display, std::int64_t deadline, Done done) {
+    while (!done()) {
         const std::int64_t left = deadline - monotonicMicroseconds();
         if (left <= 0 || stopRequestSignal() != 0) return false;
         while (wl_display_prepare_read(display) != 0) {
             if (wl_display_dispatch_pending(display) < 0) return false;
         }
-        if (allFinished(jobs)) {
+        if (done()) {
             wl_display_cancel_read(display);
             break;
         }
@@ -250,10 +251,30 @@ bool waitForCopies(wl_display* display, const std::vector<std::unique_ptr<CopyJo
         } else {
             wl_display_cancel_read(display);
             if (polled < 0 && errno != EINTR) return false;
+            // A compositor that went without a last word leaves nothing to read.
+            if (polled > 0 && (waits[0].revents & (POLLERR | POLLHUP)) != 0) return false;
         }
         if (wl_display_dispatch_pending(display) < 0) return false;
     }
     return true;
+}
+
+void syncDone(void* data, wl_callback*, std::uint32_t) {
+    *static_cast<bool*>(data) = true;
+}
+
+const wl_callback_listener kSyncListener = {syncDone};
+
+// A round trip that gives up at the deadline: a compositor that has stopped must not hold the
+// saver's start for ever.
+bool boundedRoundTrip(wl_display* display, std::int64_t deadline) {
+    bool answered = false;
+    wl_callback* sync = wl_display_sync(display);
+    if (sync == nullptr) return false;
+    wl_callback_add_listener(sync, &kSyncListener, &answered);
+    const bool done = dispatchUntil(display, deadline, [&] { return answered; });
+    wl_callback_destroy(sync);
+    return done;
 }
 
 }  // namespace
@@ -289,7 +310,8 @@ bool copyOutputs(wl_display* display, const std::vector<OutputToCopy>& outputs,
     CopyGlobals globals;
     wl_registry* registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &kRegistryListener, &globals);
-    const bool answered = wl_display_roundtrip(display) >= 0;
+    const std::int64_t deadline = monotonicMicroseconds() + kCopyMicroseconds;
+    const bool answered = boundedRoundTrip(display, deadline);
     wl_registry_destroy(registry);
     if (!answered) {
         problem->assign("the Wayland compositor did not answer");
@@ -311,7 +333,7 @@ bool copyOutputs(wl_display* display, const std::vector<OutputToCopy>& outputs,
         zwlr_screencopy_frame_v1_add_listener(job->frame, &kFrameListener, job.get());
         jobs.push_back(std::move(job));
     }
-    const bool finished = waitForCopies(display, jobs);
+    const bool finished = dispatchUntil(display, deadline, [&] { return allFinished(jobs); });
     for (std::unique_ptr<CopyJob>& job : jobs) {
         if (job->finished && job->problem.empty()) {
             DecodedPicture picture;
