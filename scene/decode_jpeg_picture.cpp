@@ -75,9 +75,8 @@ void inkToLight(const unsigned char* ink, JDIMENSION width, bool inverted, int c
             light[c] = (v * k + 127u) / 255u;
         }
         if (components == 1) {
-            row[x] = static_cast<unsigned char>((light[0] * 77u + light[1] * 150u + light[2] * 29u +
-                                                 128u) >>
-                                                8);
+            row[x] = static_cast<unsigned char>(
+                (light[0] * 77u + light[1] * 150u + light[2] * 29u + 128u) >> 8);
         } else {
             for (unsigned c = 0; c < 3; ++c) row[3 * x + c] = static_cast<unsigned char>(light[c]);
         }

@@ -1,3 +1,6 @@
+#include <libheif/heif.h>
+
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -14,6 +17,22 @@ bool decodePicture(const unsigned char* data, std::size_t size, const DecodeLimi
     if (size >= sizeof kPngStart && std::memcmp(data, kPngStart, sizeof kPngStart) == 0) {
         return decodePngPicture(data, size, limits, out, problem);
     }
-    problem->assign(size == 0 ? "empty file" : "not a JPEG or PNG picture");
+    if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0) {
+        return decodeWebpPicture(data, size, limits, out, problem);
+    }
+    // An ISO media file whose brand is HEIF's (heic, heix, mif1, avif …).
+    if (size >= 12 && std::memcmp(data + 4, "ftyp", 4) == 0) {
+        const int checked = static_cast<int>(size < INT_MAX ? size : INT_MAX);
+        switch (heif_check_filetype(data, checked)) {
+            case heif_filetype_no:
+                break;
+            case heif_filetype_yes_unsupported:
+                problem->assign("a HEIF picture of a kind this system cannot decode");
+                return false;
+            default:
+                return decodeHeifPicture(data, size, limits, out, problem);
+        }
+    }
+    problem->assign(size == 0 ? "empty file" : "not a JPEG, PNG, WebP, HEIC or AVIF picture");
     return false;
 }

@@ -32,7 +32,17 @@ bool decodeJpegPicture(const unsigned char* data, std::size_t size, int componen
 bool decodePngPicture(const unsigned char* data, std::size_t size, const DecodeLimits& limits,
                       DecodedPicture* out, std::string* problem);
 
-// JPEG or PNG, as the file's first bytes say, to RGB.
+// WebP, lossy or lossless, to RGB (transparency over black); of an animation its first frame.
+// False as for JPEG.
+bool decodeWebpPicture(const unsigned char* data, std::size_t size, const DecodeLimits& limits,
+                       DecodedPicture* out, std::string* problem);
+
+// HEIF's primary picture (HEIC, AVIF) to RGB (transparency over black), turned and mirrored as
+// its irot and imir say, or where it has neither, with its Exif orientation; false as for JPEG.
+bool decodeHeifPicture(const unsigned char* data, std::size_t size, const DecodeLimits& limits,
+                       DecodedPicture* out, std::string* problem);
+
+// JPEG, PNG, WebP, HEIC or AVIF, as the file's first bytes say, to RGB.
 bool decodePicture(const unsigned char* data, std::size_t size, const DecodeLimits& limits,
                    DecodedPicture* out, std::string* problem);
 

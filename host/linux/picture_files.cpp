@@ -22,7 +22,8 @@ constexpr std::size_t kMostEntriesLooked = 200000;
 bool hasPictureName(const char* name) {
     const char* dot = std::strrchr(name, '.');
     if (dot == nullptr) return false;
-    static const char* const kEndings[] = {".jpg", ".jpeg", ".jpe", ".png"};
+    static const char* const kEndings[] = {".jpg",  ".jpeg", ".jpe", ".png", ".webp",
+                                           ".heic", ".heif", ".hif", ".avif"};
     for (const char* ending : kEndings) {
         if (strcasecmp(dot, ending) == 0) return true;
     }

@@ -7,7 +7,8 @@
 
 #include "host/linux/picture_report.h"
 
-// The JPEG and PNG files (by name: .jpg, .jpeg, .jpe, .png in any case) under folder, found
+// The picture files (by name: .jpg, .jpeg, .jpe, .png, .webp, .heic, .heif, .hif and .avif in
+// any case; what they hold is the decoder's to judge) under folder, found
 // recursively and sorted: hidden files and folders left out, symbolic links followed but no
 // folder entered twice (so a link to an ancestor ends), at most limit files. A folder that
 // cannot be read, and an entry with a picture's name that is no regular file, is reported and

@@ -9,9 +9,13 @@
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "platform/random.h"
 #include "renderer/clock_state.h"
@@ -19,6 +23,8 @@
 #include "renderer/mirror_transition.h"
 #include "renderer/renderer.h"
 #include "scene/cereal_scene.h"
+#include "scene/decoded_picture.h"
+#include "scene/picture_atlas.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/gl_test_context.h"
 
@@ -41,18 +47,56 @@ struct BenchScene {
     Cards cards;
     double seconds;        // the moment drawn, on the renderer's clock
     int transitionTarget;  // -1, or the entry a transition from `entry` heads for, halfway
+    int pictureScale;      // 0: the carried atlas; else an atlas of the user's pictures in cells
+                           // of that many times 128 × 192 (3 is a 1920 × 1080 screen's)
 };
 
 const BenchScene kScenes[] = {
-    {"10_wedges/small_cards", 0, Cards::Small, 20.0, -1},
-    {"10_wedges/seeded_cards", 0, Cards::Seeded, 47.25, -1},
-    {"10_wedges/large_uniform_cards", 0, Cards::LargeAlike, 20.0, -1},
-    {"22_wedges/small_cards", 6, Cards::Small, 20.0, -1},
-    {"22_wedges/seeded_cards", 6, Cards::Seeded, 47.25, -1},
-    {"22_wedges/large_uniform_cards", 6, Cards::LargeAlike, 20.0, -1},
-    {"transition/10_to_22_halfway", 0, Cards::Seeded, 33.5, 6},
-    {"transition/22_to_10_halfway", 6, Cards::LargeAlike, 33.5, 0},
+    {"10_wedges/small_cards", 0, Cards::Small, 20.0, -1, 0},
+    {"10_wedges/seeded_cards", 0, Cards::Seeded, 47.25, -1, 0},
+    {"10_wedges/large_uniform_cards", 0, Cards::LargeAlike, 20.0, -1, 0},
+    {"22_wedges/small_cards", 6, Cards::Small, 20.0, -1, 0},
+    {"22_wedges/seeded_cards", 6, Cards::Seeded, 47.25, -1, 0},
+    {"22_wedges/large_uniform_cards", 6, Cards::LargeAlike, 20.0, -1, 0},
+    {"transition/10_to_22_halfway", 0, Cards::Seeded, 33.5, 6, 0},
+    {"transition/22_to_10_halfway", 6, Cards::LargeAlike, 33.5, 0, 0},
+    // The user's pictures, in the base cells and in the larger ones of this screen.
+    {"pictures_cells_x1/22_wedges/seeded_cards", 6, Cards::Seeded, 47.25, -1, 1},
+    {"pictures_cells_x3/22_wedges/seeded_cards", 6, Cards::Seeded, 47.25, -1, 3},
+    {"pictures_cells_x1/22_wedges/large_uniform_cards", 6, Cards::LargeAlike, 20.0, -1, 1},
+    {"pictures_cells_x3/22_wedges/large_uniform_cards", 6, Cards::LargeAlike, 20.0, -1, 3},
+    {"pictures_cells_x4/22_wedges/large_uniform_cards", 6, Cards::LargeAlike, 20.0, -1, 4},
 };
+
+// An atlas of scale whose cells show a fixed photograph-like picture: smooth colour with grain,
+// from a seed, so that the texture's every texel differs as a photo's do.
+std::unique_ptr<TextureImage> pictureAtlas(int scale) {
+    std::vector<unsigned char> mask;
+    std::string problem;
+    auto image = std::make_unique<TextureImage>();
+    if (!decodeCarriedMask(&mask, &problem) || !startPictureAtlas(mask, scale, image.get())) {
+        return nullptr;
+    }
+    std::mt19937 random(kSeed);
+    DecodedPicture picture;
+    picture.width = 1024;
+    picture.height = 1536;
+    picture.components = 3;
+    picture.samples.resize(static_cast<std::size_t>(picture.width) *
+                           static_cast<std::size_t>(picture.height) * 3);
+    for (int kind = 0; kind < kPictureCellCount; ++kind) {
+        for (std::size_t i = 0; i < picture.samples.size(); ++i) {
+            const std::size_t pixel = i / 3;
+            const int x = static_cast<int>(pixel % 1024);
+            const int y = static_cast<int>(pixel / 1024);
+            const int smooth = (x * (kind + 1) / 8 + y / 6 + static_cast<int>(i % 3) * 80) % 256;
+            const int grain = static_cast<int>(random() % 33) - 16;
+            picture.samples[i] = static_cast<unsigned char>(std::clamp(smooth + grain, 0, 255));
+        }
+        fillPictureCell(picture, kind, image.get());
+    }
+    return image;
+}
 
 double secondsOf(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
@@ -132,6 +176,15 @@ void frameAgainstBackground(benchmark::State& state, const BenchScene& bench) {
     Renderer renderer(createScene);
     renderer.setUp(kWidth, kHeight);
     layOutScene(renderer, bench);
+    if (bench.pictureScale > 0) {
+        std::unique_ptr<TextureImage> atlas = pictureAtlas(bench.pictureScale);
+        if (!atlas) {
+            state.SkipWithError("no picture atlas");
+            return;
+        }
+        // Taken up by the first frame below, before the cards move.
+        static_cast<CerealScene*>(renderer.scene.get())->offerAtlas(std::move(atlas), true);
+    }
     holdClockAt(bench.seconds);
     // The first frame still clears depth and turns depth testing off; the timed ones follow it.
     renderer.renderFrame(true);

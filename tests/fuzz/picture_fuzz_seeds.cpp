@@ -1,4 +1,5 @@
-// Writes the picture fuzzer's seeds into the folder given: a few small JPEGs and PNGs.
+// Writes the picture fuzzer's seeds into the folder given: a few small pictures of every kind
+// the saver decodes.
 #include <string>
 
 #include "tests/pictures/picture_fixtures.h"
@@ -21,5 +22,19 @@ int main(int argc, char** argv) {
     }
     written =
         writeFixtureFile(folder + "/claims-huge.png", pngClaimingSize(20000, 20000)) && written;
+    const auto pixels = quadrantPixels(24, 16, quadrants);
+    const auto file = [&](const char* name, const std::vector<unsigned char>& bytes) {
+        written = !bytes.empty() && writeFixtureFile(folder + "/" + name, bytes) && written;
+    };
+    file("cmyk.jpg", encodeFixtureInkJpeg(pixels, 24, 16, FixtureInks::CmykAdobe));
+    file("ycck.jpg", encodeFixtureInkJpeg(pixels, 24, 16, FixtureInks::YcckAdobe));
+    file("deep.png", encodeFixturePng16(pixels, 24, 16, ""));
+    file("lossy.webp", encodeFixtureWebp(pixels, 24, 16, FixtureWebp::Lossy));
+    file("alpha.webp", encodeFixtureWebp(pixels, 24, 16, FixtureWebp::LosslessHalfTransparent));
+    file("animated.webp", encodeFixtureWebp(pixels, 24, 16, FixtureWebp::Animated));
+    file("plain.heic", encodeFixtureHeif(pixels, 24, 16, false));
+    file("turned.heic", encodeFixtureHeif(pixels, 24, 16, false, 6, 6));
+    file("exif.avif", encodeFixtureHeif(pixels, 24, 16, true, 1, 8));
+    file("mirrored.avif", encodeFixtureHeif(pixels, 24, 16, true, 2, 0));
     return written ? 0 : 1;
 }

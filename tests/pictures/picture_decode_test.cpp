@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,47 @@ std::vector<unsigned char> withClaimedSize(std::vector<unsigned char> jpeg, unsi
         }
     }
     return jpeg;
+}
+
+// A lossless WebP whose header (VP8L: a signature byte, then 14 bits of width - 1 and 14 of
+// height - 1) claims the most the format allows, 16384 × 16384.
+std::vector<unsigned char> webpClaimingLargest(std::vector<unsigned char> webp) {
+    for (std::size_t i = 12; i + 13 < webp.size(); ++i) {
+        if (std::memcmp(webp.data() + i, "VP8L", 4) == 0) {
+            webp[i + 9] = 0xFF;
+            webp[i + 10] = 0xFF;
+            webp[i + 11] = 0xFF;
+            webp[i + 12] = static_cast<unsigned char>(webp[i + 12] | 0x0F);
+            break;
+        }
+    }
+    return webp;
+}
+
+// A HEIF file whose image spatial extents property (ispe: version and flags, then width and
+// height, 32 bits each) claims another size.
+std::vector<unsigned char> withClaimedIspe(std::vector<unsigned char> heif, std::uint32_t width,
+                                           std::uint32_t height) {
+    for (std::size_t i = 0; i + 16 < heif.size(); ++i) {
+        if (std::memcmp(heif.data() + i, "ispe", 4) == 0) {
+            for (int b = 0; b < 4; ++b) {
+                heif[i + 8 + static_cast<std::size_t>(b)] =
+                    static_cast<unsigned char>(width >> (24 - 8 * b));
+                heif[i + 12 + static_cast<std::size_t>(b)] =
+                    static_cast<unsigned char>(height >> (24 - 8 * b));
+            }
+        }
+    }
+    return heif;
+}
+
+// The start of an MP4 video: an ISO media file, but no HEIF brand.
+std::vector<unsigned char> mp4Start() {
+    static const unsigned char kStart[24] = {0, 0, 0, 24, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm',
+                                             0, 0, 2, 0,  'i', 's', 'o', 'm', 'i', 's', 'o', '2'};
+    std::vector<unsigned char> mp4(200, 0);
+    std::memcpy(mp4.data(), kStart, sizeof kStart);
+    return mp4;
 }
 
 std::vector<unsigned char> firstBytes(const std::vector<unsigned char>& bytes, std::size_t count) {
@@ -146,11 +189,122 @@ TEST(PictureDecode, CmykAndYcckJpegsShowTheirColours) {
     }
 }
 
+// Whether each quadrant's middle shows the colour wanted there (top-left, top-right,
+// bottom-left, bottom-right), within a lossy codec's error.
+::testing::AssertionResult showsQuadrants(const DecodedPicture& decoded,
+                                          const FixtureRgb (&wanted)[4], int tolerance) {
+    if (decoded.components != 3 ||
+        decoded.samples.size() != static_cast<std::size_t>(decoded.width * decoded.height * 3)) {
+        return ::testing::AssertionFailure() << "not RGB of its size";
+    }
+    for (int q = 0; q < 4; ++q) {
+        const int x = decoded.width / 4 + (q % 2) * decoded.width / 2;
+        const int y = decoded.height / 4 + (q / 2) * decoded.height / 2;
+        const unsigned char* p =
+            decoded.samples.data() + (static_cast<std::size_t>(y * decoded.width + x)) * 3;
+        const int got[3] = {p[0], p[1], p[2]};
+        const int want[3] = {wanted[q].r, wanted[q].g, wanted[q].b};
+        for (int c = 0; c < 3; ++c) {
+            if (std::abs(got[c] - want[c]) > tolerance) {
+                return ::testing::AssertionFailure()
+                       << "quadrant " << q << ": " << got[0] << ", " << got[1] << ", " << got[2];
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+const FixtureRgb kRed = {220, 20, 30};
+const FixtureRgb kLime = {40, 200, 40};
+const FixtureRgb kNavy = {20, 40, 160};
+const FixtureRgb kPale = {240, 230, 200};
+const FixtureRgb kBlack = {0, 0, 0};
+const FixtureRgb kStored[4] = {kRed, kLime, kNavy, kPale};
+
+TEST(PictureDecode, WebpLossyLosslessTransparentAndAnimatedShowTheirFirstPicture) {
+    const std::vector<unsigned char> rgb = quadrantPixels(64, 48, kStored);
+    struct Case {
+        const char* name;
+        FixtureWebp kind;
+        FixtureRgb shown[4];
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"lossy", FixtureWebp::Lossy, {kRed, kLime, kNavy, kPale}, 10},
+        {"lossless", FixtureWebp::Lossless, {kRed, kLime, kNavy, kPale}, 0},
+        // The transparent left half shows over black.
+        {"alpha", FixtureWebp::LosslessHalfTransparent, {kBlack, kLime, kBlack, kPale}, 0},
+        {"animated", FixtureWebp::Animated, {kRed, kLime, kNavy, kPale}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<unsigned char> webp = encodeFixtureWebp(rgb, 64, 48, c.kind);
+        ASSERT_FALSE(webp.empty());
+        DecodedPicture decoded;
+        std::string problem;
+        ASSERT_TRUE(
+            decodePicture(webp.data(), webp.size(), pictureCellLimits(1), &decoded, &problem))
+            << problem;
+        EXPECT_EQ(decoded.width, 64);
+        EXPECT_EQ(decoded.height, 48);
+        EXPECT_EQ(decoded.orientation, 1);
+        EXPECT_TRUE(showsQuadrants(decoded, c.shown, c.tolerance));
+    }
+}
+
+TEST(PictureDecode, HeicAndAvifAreTurnedOnceByTheirTransformOrTheirExif) {
+    // Stored 64 × 48; orientation 6 shows it turned a quarter clockwise, 48 × 64, with the
+    // stored bottom-left quadrant at the top-left.
+    const std::vector<unsigned char> rgb = quadrantPixels(64, 48, kStored);
+    const FixtureRgb upright[4] = {kRed, kLime, kNavy, kPale};
+    const FixtureRgb turned[4] = {kNavy, kRed, kPale, kLime};
+    struct Case {
+        const char* name;
+        int transform, exif;
+        bool turnedByDecoder;  // libheif turns the pixels; else the orientation is left to show
+        int orientation;
+    };
+    const Case cases[] = {
+        {"plain", 1, 0, false, 1},
+        {"irot", 6, 0, true, 1},
+        {"irot and the same Exif, as a phone writes", 6, 6, true, 1},
+        {"Exif only", 1, 6, false, 6},
+    };
+    for (bool avif : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(avif ? "AVIF " : "HEIC ") + c.name);
+            const std::vector<unsigned char> file =
+                encodeFixtureHeif(rgb, 64, 48, avif, c.transform, c.exif);
+            ASSERT_FALSE(file.empty()) << "the encoder failed";
+            DecodedPicture decoded;
+            std::string problem;
+            ASSERT_TRUE(
+                decodePicture(file.data(), file.size(), pictureCellLimits(1), &decoded, &problem))
+                << problem;
+            EXPECT_EQ(decoded.width, c.turnedByDecoder ? 48 : 64);
+            EXPECT_EQ(decoded.height, c.turnedByDecoder ? 64 : 48);
+            EXPECT_EQ(decoded.orientation, c.orientation);
+            EXPECT_TRUE(showsQuadrants(decoded, c.turnedByDecoder ? turned : upright, 16));
+        }
+    }
+}
+
 TEST(PictureDecode, WhatIsNoUsablePictureIsRefusedWithItsReason) {
     const std::vector<unsigned char> goodJpeg = plainJpeg(300, 200);
     const FixtureRgb all[4] = {kGreen, kGreen, kGreen, kGreen};
     const std::vector<unsigned char> goodPng =
         encodeFixturePng(quadrantPixels(300, 200, all), 300, 200);
+    const std::vector<unsigned char> smallRgb = quadrantPixels(300, 200, all);
+    const std::vector<unsigned char> goodWebp =
+        encodeFixtureWebp(smallRgb, 300, 200, FixtureWebp::Lossy);
+    const std::vector<unsigned char> goodLosslessWebp =
+        encodeFixtureWebp(smallRgb, 300, 200, FixtureWebp::Lossless);
+    const std::vector<unsigned char> goodAnimatedWebp =
+        encodeFixtureWebp(smallRgb, 300, 200, FixtureWebp::Animated);
+    const std::vector<unsigned char> goodHeic = encodeFixtureHeif(smallRgb, 300, 200, false);
+    const std::vector<unsigned char> goodAvif = encodeFixtureHeif(smallRgb, 300, 200, true);
+    ASSERT_FALSE(goodHeic.empty());
+    ASSERT_FALSE(goodAvif.empty());
     const std::string text = "just some words, in a file called picture.jpg\n";
     struct Case {
         const char* name;
@@ -158,7 +312,8 @@ TEST(PictureDecode, WhatIsNoUsablePictureIsRefusedWithItsReason) {
         const char* reason;
     };
     const Case cases[] = {
-        {"text", std::vector<unsigned char>(text.begin(), text.end()), "not a JPEG or PNG"},
+        {"text", std::vector<unsigned char>(text.begin(), text.end()),
+         "not a JPEG, PNG, WebP, HEIC or AVIF"},
         {"empty", {}, "empty file"},
         {"truncated jpeg", firstBytes(goodJpeg, goodJpeg.size() / 2), "Premature end of JPEG file"},
         {"jpeg start only", firstBytes(goodJpeg, 3), ""},
@@ -166,6 +321,16 @@ TEST(PictureDecode, WhatIsNoUsablePictureIsRefusedWithItsReason) {
         {"png claiming 20000 x 20000", pngClaimingSize(20000, 20000), "too large"},
         {"truncated png", firstBytes(goodPng, goodPng.size() / 2), ""},
         {"png header only", pngHeaderOnly(300, 200), ""},
+        {"truncated lossy webp", firstBytes(goodWebp, goodWebp.size() / 2), "WebP"},
+        {"webp header only", firstBytes(goodWebp, 30), "WebP"},
+        {"webp claiming 16384 x 16384", webpClaimingLargest(goodLosslessWebp), "too large"},
+        {"truncated animated webp", firstBytes(goodAnimatedWebp, goodAnimatedWebp.size() * 2 / 3),
+         "WebP"},
+        {"truncated heic", firstBytes(goodHeic, goodHeic.size() * 2 / 3), "HEIF"},
+        {"heic claiming 60000 x 60000", withClaimedIspe(goodHeic, 60000, 60000), "too large"},
+        {"truncated avif", firstBytes(goodAvif, goodAvif.size() * 2 / 3), "HEIF"},
+        {"avif claiming 60000 x 60000", withClaimedIspe(goodAvif, 60000, 60000), "too large"},
+        {"ftyp of another brand", mp4Start(), "not a JPEG"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,12 +1,16 @@
 #include "tests/pictures/picture_fixtures.h"
 
 #include <ftw.h>
+#include <libheif/heif.h>
 #include <png.h>
 #include <unistd.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "scene/jpeg.h"
@@ -45,7 +49,9 @@ std::vector<unsigned char> exifSegment(int orientation, bool bigEndian) {
             put16(v >> 16);
         }
     };
-    exif.insert(exif.end(), bigEndian ? "MM" : "II", (bigEndian ? "MM" : "II") + 2);
+    const unsigned char order = bigEndian ? 'M' : 'I';
+    exif.push_back(order);
+    exif.push_back(order);
     put16(42);
     put32(8);
     // Two entries, the orientation second, so that the reader has to walk the directory.
@@ -173,6 +179,126 @@ std::vector<unsigned char> encodeFixturePng16(const std::vector<unsigned char>& 
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
+    return bytes;
+}
+
+std::vector<unsigned char> encodeFixtureWebp(const std::vector<unsigned char>& rgb, int width,
+                                             int height, FixtureWebp kind) {
+    std::vector<unsigned char> rgba;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        const int x = static_cast<int>(i / 3) % width;
+        const bool clear = kind == FixtureWebp::LosslessHalfTransparent && x * 2 < width;
+        rgba.insert(rgba.end(),
+                    {rgb[i], rgb[i + 1], rgb[i + 2], static_cast<unsigned char>(clear ? 0 : 255)});
+    }
+    std::vector<unsigned char> bytes;
+    if (kind == FixtureWebp::Animated) {
+        WebPAnimEncoderOptions options;
+        WebPAnimEncoderOptionsInit(&options);
+        WebPAnimEncoder* encoder = WebPAnimEncoderNew(width, height, &options);
+        WebPConfig config;
+        WebPConfigInit(&config);
+        config.lossless = 1;
+        const std::vector<unsigned char> black(rgba.size(), 0);
+        int timestamp = 0;
+        const std::vector<unsigned char>* frames[2] = {&rgba, &black};
+        for (const std::vector<unsigned char>* frame : frames) {
+            WebPPicture picture;
+            WebPPictureInit(&picture);
+            picture.use_argb = 1;
+            picture.width = width;
+            picture.height = height;
+            WebPPictureImportRGBA(&picture, frame->data(), width * 4);
+            if (frame == &black) {
+                // Opaque black, so that the second frame covers the first wholly.
+                for (int i = 0; i < width * height; ++i) picture.argb[i] = 0xFF000000u;
+            }
+            WebPAnimEncoderAdd(encoder, &picture, timestamp, &config);
+            WebPPictureFree(&picture);
+            timestamp += 500;
+        }
+        WebPAnimEncoderAdd(encoder, nullptr, timestamp, nullptr);
+        WebPData assembled;
+        WebPDataInit(&assembled);
+        if (WebPAnimEncoderAssemble(encoder, &assembled)) {
+            bytes.assign(assembled.bytes, assembled.bytes + assembled.size);
+        }
+        WebPDataClear(&assembled);
+        WebPAnimEncoderDelete(encoder);
+        return bytes;
+    }
+    std::uint8_t* output = nullptr;
+    std::size_t size = 0;
+    if (kind == FixtureWebp::Lossy) {
+        size = WebPEncodeRGB(rgb.data(), width, height, width * 3, 95.0f, &output);
+    } else {
+        size = WebPEncodeLosslessRGBA(rgba.data(), width, height, width * 4, &output);
+    }
+    bytes.assign(output, output + size);
+    WebPFree(output);
+    return bytes;
+}
+
+namespace {
+
+heif_error appendHeifBytes(heif_context*, const void* data, std::size_t size, void* userdata) {
+    auto* bytes = static_cast<std::vector<unsigned char>*>(userdata);
+    const auto* start = static_cast<const unsigned char*>(data);
+    bytes->insert(bytes->end(), start, start + size);
+    return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+}
+
+}  // namespace
+
+std::vector<unsigned char> encodeFixtureHeif(const std::vector<unsigned char>& rgb, int width,
+                                             int height, bool avif, int transformOrientation,
+                                             int exifOrientation) {
+    std::vector<unsigned char> bytes;
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    heif_image* image = nullptr;
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    heif_image_handle* handle = nullptr;
+    bool made =
+        heif_context_get_encoder_for_format(
+            context, avif ? heif_compression_AV1 : heif_compression_HEVC, &encoder)
+                .code == heif_error_Ok &&
+        heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image)
+                .code == heif_error_Ok &&
+        heif_image_add_plane(image, heif_channel_interleaved, width, height, 8).code ==
+            heif_error_Ok;
+    if (made) {
+        int stride = 0;
+        std::uint8_t* rows = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(rows + y * stride, rgb.data() + static_cast<std::size_t>(y * width * 3),
+                        static_cast<std::size_t>(width) * 3);
+        }
+        heif_encoder_set_lossy_quality(encoder, 90);
+        options->image_orientation = static_cast<heif_orientation>(transformOrientation);
+        made = heif_context_encode_image(context, image, encoder, options, &handle).code ==
+               heif_error_Ok;
+    }
+    if (made && exifOrientation != 0) {
+        // HEIF's Exif item: the offset of the TIFF header, then the block as JPEG's APP1 has it.
+        const std::vector<unsigned char> segment = exifSegment(exifOrientation, false);
+        std::vector<unsigned char> exif(4 + segment.size(), 0);
+        exif[3] = 6;
+        std::copy(segment.begin(), segment.end(), exif.begin() + 4);
+        made = heif_context_add_exif_metadata(context, handle, exif.data(),
+                                              static_cast<int>(exif.size()))
+                   .code == heif_error_Ok;
+    }
+    heif_writer writer{};
+    writer.writer_api_version = 1;
+    writer.write = appendHeifBytes;
+    if (made) made = heif_context_write(context, &writer, &bytes).code == heif_error_Ok;
+    if (handle != nullptr) heif_image_handle_release(handle);
+    if (image != nullptr) heif_image_release(image);
+    if (encoder != nullptr) heif_encoder_release(encoder);
+    heif_encoding_options_free(options);
+    heif_context_free(context);
+    if (!made) bytes.clear();
     return bytes;
 }
 

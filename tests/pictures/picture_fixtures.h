@@ -30,6 +30,19 @@ std::vector<unsigned char> encodeFixtureInkJpeg(const std::vector<unsigned char>
 std::vector<unsigned char> encodeFixturePng16(const std::vector<unsigned char>& rgb, int width,
                                               int height, const char* colourChunk);
 
+// WebP of the pixels: lossy or lossless; with alpha, its left half transparent; as an animation
+// of two frames, the first the pixels and the second black.
+enum class FixtureWebp { Lossy, Lossless, LosslessHalfTransparent, Animated };
+std::vector<unsigned char> encodeFixtureWebp(const std::vector<unsigned char>& rgb, int width,
+                                             int height, FixtureWebp kind);
+
+// HEIC (x265) or AVIF (aom) of the pixels through libheif's encoder, with irot/imir boxes for
+// transformOrientation (EXIF's numbering, 1 for none) and an Exif block recording
+// exifOrientation (0 for none). Empty when the encoder fails.
+std::vector<unsigned char> encodeFixtureHeif(const std::vector<unsigned char>& rgb, int width,
+                                             int height, bool avif, int transformOrientation = 1,
+                                             int exifOrientation = 0);
+
 // 8-bit RGB PNG of the pixels.
 std::vector<unsigned char> encodeFixturePng(const std::vector<unsigned char>& rgb, int width,
                                             int height);

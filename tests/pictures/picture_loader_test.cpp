@@ -116,9 +116,11 @@ TEST_F(PictureChoice, FewerGoodPicturesThanCellsRepeatAndTheBadOnesAreNamed) {
     EXPECT_EQ(green, 8);
     EXPECT_EQ(blue, 8);
     const std::string lines = written(report.stream, text, size);
-    EXPECT_NE(lines.find(root + "/words.jpg: not a JPEG or PNG picture\n"), std::string::npos)
+    EXPECT_NE(lines.find(root + "/words.jpg: not a JPEG, PNG, WebP, HEIC or AVIF picture\n"),
+              std::string::npos)
         << lines;
-    EXPECT_NE(lines.find(root + "/more-words.png: not a JPEG or PNG picture\n"), std::string::npos)
+    EXPECT_NE(lines.find(root + "/more-words.png: not a JPEG, PNG, WebP, HEIC or AVIF picture\n"),
+              std::string::npos)
         << lines;
 }
 
@@ -171,8 +173,9 @@ TEST_F(PictureChoice, TheLoaderHandsItsFirstAtlasToTheSceneForTheNextFrame) {
     EXPECT_TRUE(scene.waitingAtlasAtOnce);
     EXPECT_EQ(scene.waitingAtlas->width, kPictureAtlasWidth);
     EXPECT_EQ(scene.waitingAtlas->bits, 32);
-    EXPECT_EQ(written(report.stream, text, size),
-              "vorlane: skipping " + root + "/words.jpg: not a JPEG or PNG picture\n");
+    EXPECT_EQ(
+        written(report.stream, text, size),
+        "vorlane: skipping " + root + "/words.jpg: not a JPEG, PNG, WebP, HEIC or AVIF picture\n");
 }
 
 TEST_F(PictureChoice, TheLoaderSaysOnceWhenNothingInTheFolderIsUsable) {
@@ -191,7 +194,7 @@ TEST_F(PictureChoice, TheLoaderSaysOnceWhenNothingInTheFolderIsUsable) {
     PictureLoader* loader = startPictureLoader(settings);
     ASSERT_NE(loader, nullptr);
     const std::string expected = "vorlane: skipping " + root +
-                                 "/words.jpg: not a JPEG or PNG picture\n"
+                                 "/words.jpg: not a JPEG, PNG, WebP, HEIC or AVIF picture\n"
                                  "vorlane: no usable pictures in " +
                                  root + ": showing the carried ones\n";
     std::string lines = readUntil(ends[0], expected.size(), 30000);

@@ -28,6 +28,8 @@ std::string makeSaverPictureFolder() {
     if (root.empty()) return root;
     const std::vector<unsigned char> green =
         encodeFixtureJpeg(plainPixels(640, 480, kSaverFolderColour[0]), 640, 480);
+    const std::vector<unsigned char> heic =
+        encodeFixtureHeif(plainPixels(240, 160, kSaverFolderColour[1]), 240, 160, false);
     const std::string words = "not a picture at all\n";
     const std::vector<unsigned char> text(words.begin(), words.end());
     const bool made =
@@ -55,7 +57,17 @@ std::string makeSaverPictureFolder() {
         writeFixtureFile(root + "/inks.jpg",
                          encodeFixtureInkJpeg(plainPixels(300, 200, kSaverFolderColour[2]), 300,
                                               200, FixtureInks::YcckAdobe)) &&
-        writeFixtureFile(root + "/" + kSaverFolderForgedName, text) &&
+        writeFixtureFile(root + "/" + kSaverFolderForgedName, text) && !heic.empty() &&
+        writeFixtureFile(root + "/phone.heic", heic) &&
+        writeFixtureFile(root + "/broken.heic",
+                         std::vector<unsigned char>(
+                             heic.begin(), heic.begin() + static_cast<long>(heic.size() / 2))) &&
+        writeFixtureFile(root + "/sky.avif",
+                         encodeFixtureHeif(plainPixels(160, 240, kSaverFolderColour[3]), 160, 240,
+                                           true, 6, 6)) &&
+        writeFixtureFile(root + "/sunset.webp",
+                         encodeFixtureWebp(plainPixels(320, 240, kSaverFolderColour[0]), 320, 240,
+                                           FixtureWebp::Lossy)) &&
         symlink("/proc", (root + "/proc").c_str()) == 0;
     if (made) return root;
     removeFixtureFolder(root);

@@ -10,12 +10,12 @@
 #include "tests/pictures/picture_fixtures.h"
 
 // Plain pictures of several sizes, formats and orientations (a 16-bit PNG that declares no
-// colour space and a YCCK JPEG among them), and a picture in a subfolder, beside every kind of
-// bad entry: a text file called .jpg, another whose name holds a newline and an escape
-// sequence, a JPEG cut short, a PNG claiming 20000 × 20000 pixels, a FIFO (which even root
-// cannot read without a writer, so it stands for the unreadable file), a link back to the top,
-// a link to /proc, an empty folder and a hidden file. Empty when it cannot be made;
-// removeFixtureFolder removes it.
+// colour space, a YCCK JPEG, a WebP, a HEIC and a turned AVIF among them), and a picture in a
+// subfolder, beside every kind of bad entry: a text file called .jpg, another whose name holds
+// a newline and an escape sequence, a JPEG and a HEIC cut short, a PNG claiming 20000 × 20000
+// pixels, a FIFO (which even root cannot read without a writer, so it stands for the unreadable
+// file), a link back to the top, a link to /proc, an empty folder and a hidden file. Empty when it
+// cannot be made; removeFixtureFolder removes it.
 std::string makeSaverPictureFolder();
 
 // The name of the bad file that would forge a line of its own.
@@ -51,15 +51,21 @@ inline ::testing::AssertionResult namesTheSkippedFiles(const std::string& errors
                                                        const std::string& program,
                                                        const std::string& folder) {
     for (const char* name :
-         {"/words.jpg: not a JPEG or PNG picture", "/cut-short.jpg: Premature end of JPEG file",
+         {"/words.jpg: not a JPEG, PNG, WebP, HEIC or AVIF picture",
+          "/cut-short.jpg: Premature end of JPEG file",
           "/huge.png: too large (20000 x 20000 pixels)", "/pipe.jpg: not a regular file"}) {
         if (errors.find(program + ": skipping " + folder + name + "\n") == std::string::npos) {
             return ::testing::AssertionFailure() << "no line for " << name << " in:\n" << errors;
         }
     }
+    // libheif's own words follow.
+    if (errors.find(program + ": skipping " + folder + "/broken.heic: damaged HEIF picture") ==
+        std::string::npos) {
+        return ::testing::AssertionFailure() << "no line for broken.heic in:\n" << errors;
+    }
     const std::string forged = program + ": skipping " + folder +
-                               "/forged.jpg: fine\\nvorlane: \\033[31mred.jpg: not a JPEG or "
-                               "PNG picture\n";
+                               "/forged.jpg: fine\\nvorlane: \\033[31mred.jpg: not a JPEG, PNG, "
+                               "WebP, HEIC or AVIF picture\n";
     if (errors.find(forged) == std::string::npos) {
         return ::testing::AssertionFailure() << "no escaped line for the forged name in:\n"
                                              << errors;
@@ -68,8 +74,9 @@ inline ::testing::AssertionResult namesTheSkippedFiles(const std::string& errors
     if (errors.find(proc) == std::string::npos) {
         return ::testing::AssertionFailure() << "no line for /proc in:\n" << errors;
     }
-    for (const char* unsaid : {"hidden", "loop", "no usable", "green", "magenta", "cyan", "yellow",
-                               "deep", "inks", "\nvorlane: \033", "skipped"}) {
+    for (const char* unsaid :
+         {"hidden", "loop", "no usable", "green", "magenta", "cyan", "yellow", "deep", "inks",
+          "phone", "sky", "sunset", "\nvorlane: \033", "skipped"}) {
         if (errors.find(unsaid) != std::string::npos) {
             return ::testing::AssertionFailure() << "\"" << unsaid << "\" in:\n" << errors;
         }

@@ -251,6 +251,11 @@ bool startCage(Compositor* out, std::string* problem) {
     if (!makeTestDirectory(out, problem)) return false;
     std::vector<std::string> argv;
     if (!unprivileged(*out, &argv, problem)) return false;
+    // cage binds an X display's abstract socket at start, for the Xwayland it would start on
+    // demand, and gives up when the first 33 are taken, as they may be on a machine busy with
+    // other X servers. In a network namespace of its own every abstract name is free; the
+    // Wayland socket, a path in the runtime directory, is reached from any namespace.
+    if (geteuid() == 0) argv.insert(argv.begin(), {"unshare", "--net"});
     // A program that never connects: cage runs as long as it does.
     for (const char* word : {"cage", "--", "sleep", "infinity"}) argv.push_back(word);
     const std::vector<std::string> environment = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin",
