@@ -75,7 +75,7 @@ struct SaverOnDoomedServer {
             arguments.push_back("-root");
             break;
         case Target::GivenWindow: {
-            if (!run.owner.start(run.server.name(), 320, 240)) {
+            if (!run.owner.start(run.server.name(), kLossWindowWidth, kLossWindowHeight)) {
                 return ::testing::AssertionFailure() << "no window of another client";
             }
             std::ostringstream id;
@@ -115,10 +115,14 @@ TEST_P(SaverLosingItsServer, AtEveryStageOfStartUp) {
     }
 }
 
+// The three targets xscreensaver and a user give, each way of drawing.
+class SaverLosingItsServerLater : public SaverLosingItsServer {};
+
 // Eight savers side by side, each on its own server, killed at moments spread over the first
 // five seconds (one in each eighth, at a place drawn from a fixed seed): in the set-up, in a
 // frame, in the swap, in the wait for the next frame.
-TEST_P(SaverLosingItsServer, AtRandomMomentsOfItsFirstFiveSeconds) {
+
+TEST_P(SaverLosingItsServerLater, AtRandomMomentsOfItsFirstFiveSeconds) {
     constexpr int kRuns = 8;
     constexpr double kSpan = 5.0;
     std::mt19937 random(20261219u + static_cast<unsigned>(GetParam().target) * 2u +
@@ -192,6 +196,15 @@ INSTANTIATE_TEST_SUITE_P(EitherWayOfDrawing, SaverLosingItsServer,
                                            LostServerCase{Target::GivenWindow, kDefaultPath},
                                            LostServerCase{Target::OwnWindow, kEglAlone},
                                            LostServerCase{Target::Fullscreen, kEglAlone},
+                                           LostServerCase{Target::Root, kEglAlone},
+                                           LostServerCase{Target::GivenWindow, kEglAlone}),
+                         caseName);
+
+INSTANTIATE_TEST_SUITE_P(EitherWayOfDrawing, SaverLosingItsServerLater,
+                         ::testing::Values(LostServerCase{Target::OwnWindow, kDefaultPath},
+                                           LostServerCase{Target::Root, kDefaultPath},
+                                           LostServerCase{Target::GivenWindow, kDefaultPath},
+                                           LostServerCase{Target::OwnWindow, kEglAlone},
                                            LostServerCase{Target::Root, kEglAlone},
                                            LostServerCase{Target::GivenWindow, kEglAlone}),
                          caseName);

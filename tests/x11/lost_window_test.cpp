@@ -35,7 +35,7 @@ TEST_P(SaverLosingItsWindow, WhenItsOwnerEndsInTheFirst150Milliseconds) {
     constexpr int kRuns = 24;
     constexpr double kSpan = 0.150;
     PrivateXServer server;
-    ASSERT_TRUE(server.start({"-screen", "0", "640x480x24"}));
+    ASSERT_TRUE(server.start(kLossScreen));
     std::mt19937 random(GetParam().variable != nullptr ? 23u : 32u);
     std::uniform_real_distribution<double> within(0.0, 1.0);
     for (int i = 0; i < kRuns; ++i) {
@@ -43,7 +43,7 @@ TEST_P(SaverLosingItsWindow, WhenItsOwnerEndsInTheFirst150Milliseconds) {
         const double moment = (i + within(random)) * kSpan / kRuns;
         SCOPED_TRACE("owner ended " + std::to_string(moment * 1e3) + " ms after the saver's start");
         WindowOwner owner;
-        ASSERT_TRUE(owner.start(server.name(), 320, 240));
+        ASSERT_TRUE(owner.start(server.name(), kLossWindowWidth, kLossWindowHeight));
         std::ostringstream id;
         id << "0x" << std::hex << owner.window();
         SaverProcess saver;

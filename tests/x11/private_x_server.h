@@ -93,7 +93,14 @@ public:
             number += c;
         }
         close(ends[0]);
-        if (number.empty()) return false;
+        if (number.empty()) {
+            // A server that could not start (its display number taken, say) is reaped, so that
+            // tries on other numbers leave no processes behind.
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+            return false;
+        }
         name_ = ":" + number;
         return true;
     }

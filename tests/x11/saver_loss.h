@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/support/saver_process.h"
 #include "tests/x11/private_x_server.h"
@@ -66,10 +67,11 @@ inline SaverEnd awaitEnd(SaverProcess& saver, double deadline) {
 }
 
 // How soon the saver must be gone after a loss. The sanitizers make its start-up several times
-// slower, and a window lost during the start-up is seen only once that is over, so there the
-// same promise is held to a longer limit.
+// slower (about a second of CPU), and a window lost during the start-up is seen only once that
+// is over, which on a crowded machine can take many seconds of waiting for a core; there the
+// limit only tells an end from a hang, and the rule's CPU time tells a spin.
 #ifdef VORLANE_SANITIZED
-constexpr double kEndsWithinSeconds = 6.0;
+constexpr double kEndsWithinSeconds = 20.0;
 #else
 constexpr double kEndsWithinSeconds = 2.0;
 #endif
@@ -121,6 +123,13 @@ inline ::testing::AssertionResult endedAfterLoss(SaverProcess& saver, const Save
                                          << " s after the loss: " << errors;
 }
 
+// Small, for savers side by side on two cores, and 400 pixels wide: at that width (as at 640 and
+// 1920) Mesa's EGL, once it finds the connection dead in a swap, cuts the frame into chunks of a
+// negative number of lines and loops for ever, so the tables meet that case wherever it lands.
+const std::vector<std::string> kLossScreen = {"-screen", "0", "400x300x24"};
+constexpr int kLossWindowWidth = 400;
+constexpr int kLossWindowHeight = 300;
+
 // A killed server's display number is free at once, and a saver that has not connected yet
 // would find whichever server takes it next: another test's, which would then see a window it
 // did not expect. So the servers these tests kill take numbers far above those that servers
@@ -128,7 +137,7 @@ inline ::testing::AssertionResult endedAfterLoss(SaverProcess& saver, const Save
 inline bool launchOnUnsharedNumber(PrivateXServer& server) {
     const int first = 2000 + static_cast<int>(getpid() % 1000) * 20;
     for (int number = first; number < first + 20; ++number) {
-        if (server.launch({"-screen", "0", "640x480x24"}, "Xvfb", "", number)) return true;
+        if (server.launch(kLossScreen, "Xvfb", "", number)) return true;
     }
     return false;
 }

@@ -200,14 +200,18 @@ std::string hexId(Window window) {
 }
 
 TEST_F(SaverProgram, DrawsAMirroredKaleidoscopeInTheWindowItIsGiven) {
-    // By option (hexadecimal), by option (decimal) and by xscreensaver's variable with -root.
-    for (int way = 0; way < 3; ++way) {
+    // By option (hexadecimal), by option (decimal) and by xscreensaver's variable with -root;
+    // and by option through EGL alone, the way taken where GLX has nothing for the window.
+    for (int way = 0; way < 4; ++way) {
         SCOPED_TRACE(way);
         const Window window = makeWindow(320, 240);
         SaverProcess saver;
         const std::string hex = hexId(window);
-        const std::vector<std::string> arguments[] = {
-            {"-window-id", hex}, {"--window-id", std::to_string(window)}, {"--root"}};
+        const std::vector<std::string> arguments[] = {{"-window-id", hex},
+                                                      {"--window-id", std::to_string(window)},
+                                                      {"--root"},
+                                                      {"-window-id", hex}};
+        if (way == 3) saver.setVariable("VORLANE_X11_GL", "egl");
         ASSERT_TRUE(saver.start(arguments[way], way == 2 ? hex.c_str() : nullptr));
         Screenshot shot;
         ASSERT_TRUE(waitForPicture(window, &shot)) << saver.errors();
