@@ -15,6 +15,7 @@
 #include "scene/cereal_scene.h"
 #include "scene/picture_atlas.h"
 #include "tests/pictures/desktop_blocks.h"
+#include "tests/pictures/loader_waits.h"
 
 namespace {
 
@@ -181,44 +182,6 @@ TEST(DesktopAtlas, NothingToCutIsRefusedWithAReason) {
         EXPECT_FALSE(makeDesktopAtlas(screens, mask, 1, &atlas, &problem));
         EXPECT_EQ(atlas.pixels, nullptr);
         EXPECT_FALSE(problem.empty());
-    }
-}
-
-// What the loader's worker says, through a pipe so that the test can wait for it.
-struct LoaderLines {
-    int ends[2] = {-1, -1};
-    std::FILE* stream = nullptr;
-    bool open() {
-        if (pipe(ends) != 0) return false;
-        stream = fdopen(ends[1], "w");
-        if (stream != nullptr) setvbuf(stream, nullptr, _IOLBF, 0);
-        return stream != nullptr;
-    }
-    // What has come within limitMs, until at least count bytes or the pipe closed.
-    std::string read(std::size_t count, int limitMs) {
-        std::string got;
-        char buffer[1024];
-        pollfd ready = {ends[0], POLLIN, 0};
-        while (got.size() < count && poll(&ready, 1, limitMs) > 0) {
-            const ssize_t n = ::read(ends[0], buffer, sizeof buffer);
-            if (n <= 0) break;
-            got.append(buffer, static_cast<std::size_t>(n));
-        }
-        return got;
-    }
-    ~LoaderLines() {
-        if (stream != nullptr) std::fclose(stream);
-        if (ends[0] >= 0) close(ends[0]);
-    }
-};
-
-// Hands what the loader has ready to the scene until an atlas waits there, half a minute at
-// most.
-void waitForAtlas(PictureLoader* loader, CerealScene& scene) {
-    for (int i = 0; i < 1500 && !scene.waitingAtlas; ++i) {
-        passReadyPictures(loader, &scene);
-        timespec wait = {0, 20 * 1000 * 1000};
-        if (!scene.waitingAtlas) nanosleep(&wait, nullptr);
     }
 }
 

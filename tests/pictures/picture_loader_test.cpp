@@ -18,30 +18,13 @@
 #include "host/linux/picture_report.h"
 #include "scene/cereal_scene.h"
 #include "scene/picture_atlas.h"
+#include "tests/pictures/loader_waits.h"
 #include "tests/pictures/picture_fixtures.h"
 
 namespace {
 
 const FixtureRgb kGreen = {0, 220, 0};
 const FixtureRgb kBlue = {0, 0, 230};
-
-void napBriefly() {
-    timespec wait = {0, 20 * 1000 * 1000};
-    nanosleep(&wait, nullptr);
-}
-
-// What arrives on fd within limitMs, until it has given at least count bytes or was closed.
-std::string readUntil(int fd, std::size_t count, int limitMs) {
-    std::string got;
-    char buffer[4096];
-    pollfd ready = {fd, POLLIN, 0};
-    while (got.size() < count && poll(&ready, 1, limitMs) > 0) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n <= 0) break;
-        got.append(buffer, static_cast<std::size_t>(n));
-    }
-    return got;
-}
 
 std::string written(std::FILE* stream, char* const& text, const std::size_t& size) {
     std::fflush(stream);
@@ -164,10 +147,7 @@ TEST_F(PictureChoice, TheLoaderHandsItsFirstAtlasToTheSceneForTheNextFrame) {
     CerealScene scene(nullptr);
     PictureLoader* loader = startPictureLoader(settings);
     ASSERT_NE(loader, nullptr);
-    for (int i = 0; i < 1500 && !scene.waitingAtlas; ++i) {
-        passReadyPictures(loader, &scene);
-        if (!scene.waitingAtlas) napBriefly();
-    }
+    waitForAtlas(loader, scene);
     stopPictureLoader(loader);
     ASSERT_TRUE(scene.waitingAtlas) << "no atlas within half a minute";
     EXPECT_TRUE(scene.waitingAtlasAtOnce);
@@ -180,93 +160,69 @@ TEST_F(PictureChoice, TheLoaderHandsItsFirstAtlasToTheSceneForTheNextFrame) {
 
 TEST_F(PictureChoice, TheLoaderSaysOnceWhenNothingInTheFolderIsUsable) {
     junk("words.jpg");
-    // The worker writes into a pipe, so that the test can wait for its lines as they come
-    // without reading a stream that the worker may still be writing.
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    std::FILE* messages = fdopen(ends[1], "w");
-    ASSERT_NE(messages, nullptr);
-    setvbuf(messages, nullptr, _IOLBF, 0);
+    LoaderLines lines;
+    ASSERT_TRUE(lines.open());
     PictureLoaderSettings settings;
     settings.folder = root;
     settings.changeMinutes = 0;
-    settings.messages = messages;
+    settings.messages = lines.stream;
     PictureLoader* loader = startPictureLoader(settings);
     ASSERT_NE(loader, nullptr);
     const std::string expected = "vorlane: skipping " + root +
                                  "/words.jpg: not a JPEG, PNG, WebP, HEIC or AVIF picture\n"
                                  "vorlane: no usable pictures in " +
                                  root + ": showing the carried ones\n";
-    std::string lines = readUntil(ends[0], expected.size(), 30000);
+    std::string said = lines.read(expected.size(), 30000);
     // Once it has said so, the worker waits for the next change, which never comes: a stop
     // must not make it say anything more.
     stopPictureLoader(loader);
-    std::fclose(messages);
-    lines += readUntil(ends[0], expected.size() + 1, 0);
-    close(ends[0]);
-    EXPECT_EQ(lines, expected);
+    lines.closeStream();
+    said += lines.read(expected.size() + 1, 0);
+    EXPECT_EQ(said, expected);
 }
 
 // The worker's lines, as they come, from a pipe it writes into.
-struct LinePipe {
-    int ends[2] = {-1, -1};
-    std::FILE* messages = nullptr;
-    bool open() {
-        if (pipe(ends) != 0) return false;
-        messages = fdopen(ends[1], "w");
-        if (messages != nullptr) setvbuf(messages, nullptr, _IOLBF, 0);
-        return messages != nullptr;
-    }
-    ~LinePipe() {
-        if (messages != nullptr) std::fclose(messages);
-        if (ends[0] >= 0) close(ends[0]);
-    }
-};
-
 TEST_F(PictureChoice, AFolderThatGoesAwayLeavesThePicturesShownAndThatIsSaidOnce) {
     ASSERT_EQ(mkdir((root + "/pictures").c_str(), 0755), 0);
     plain("pictures/green.jpg", kGreen, false);
-    LinePipe lines;
+    LoaderLines lines;
     ASSERT_TRUE(lines.open());
     PictureLoaderSettings settings;
     settings.folder = root + "/pictures";
     settings.changeMinutes = 1;
     settings.minute = std::chrono::milliseconds(50);
-    settings.messages = lines.messages;
+    settings.messages = lines.stream;
     CerealScene scene(nullptr);
     PictureLoader* loader = startPictureLoader(settings);
     ASSERT_NE(loader, nullptr);
-    for (int i = 0; i < 1500 && !scene.waitingAtlas; ++i) {
-        passReadyPictures(loader, &scene);
-        if (!scene.waitingAtlas) napBriefly();
-    }
+    waitForAtlas(loader, scene);
     ASSERT_TRUE(scene.waitingAtlas) << "no atlas within half a minute";
     removeFixtureFolder(settings.folder);
     const std::string expected = "vorlane: skipping " + settings.folder +
                                  ": No such file or directory\n"
                                  "vorlane: no usable pictures in " +
                                  settings.folder + " now: keeping the pictures shown\n";
-    std::string said = readUntil(lines.ends[0], expected.size(), 30000);
+    std::string said = lines.read(expected.size(), 30000);
     // Many more changes come and go in the next half second: they say nothing more.
-    said += readUntil(lines.ends[0], expected.size() + 1, 500);
+    said += lines.read(expected.size() + 1, 500);
     stopPictureLoader(loader);
     EXPECT_EQ(said, expected);
 }
 
 TEST_F(PictureChoice, AFeedIsSaidToBeUnsupportedInOneLine) {
-    LinePipe lines;
+    LoaderLines lines;
     ASSERT_TRUE(lines.open());
     PictureLoaderSettings settings;
     settings.folder = "https://example.org/photos.rss\n\033[2J";
-    settings.messages = lines.messages;
+    settings.messages = lines.stream;
     PictureLoader* loader = startPictureLoader(settings);
     ASSERT_NE(loader, nullptr);
     const std::string expected =
         "vorlane: https://example.org/photos.rss\\n\\033[2J is a feed, and feeds are not "
         "supported: showing the carried pictures\n";
-    std::string said = readUntil(lines.ends[0], expected.size(), 30000);
+    std::string said = lines.read(expected.size(), 30000);
     stopPictureLoader(loader);
-    said += readUntil(lines.ends[0], expected.size() + 1, 0);
+    said += lines.read(expected.size() + 1, 0);
     EXPECT_EQ(said, expected);
 }
 
