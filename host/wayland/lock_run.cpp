@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ext-session-lock-v1-client.h"
@@ -12,6 +13,7 @@
 #include "host/linux/stop_request.h"
 #include "host/wayland/desktop_pictures.h"
 #include "host/wayland/lock_daemon.h"
+#include "host/wayland/lock_password.h"
 #include "host/wayland/lock_signals.h"
 #include "host/wayland/lock_surface.h"
 #include "host/wayland/saver_run.h"
@@ -36,6 +38,8 @@ enum class LockEnd {
 struct LockRun {
     SaverRun run;
     SessionLock lock;
+    LockPassword password;
+    int drawingScale = 1;      // the buffer scale of the surface being drawn, for the prompt
     int readyDescriptor = -1;  // -daemonize's word to the first process
     std::int64_t lockedAt = 0;
 };
@@ -70,11 +74,33 @@ bool graceHolds(const LockRun& lock, long graceSeconds, std::int64_t now) {
 // state first, then the ways to unlock.
 bool unlockWanted(LockRun& lock, const WaylandOptions& options, std::int64_t now) {
     LockInput& input = lock.run.session.lockInput;
+    if (input.active) passwordInputSeen(lock.password, now);
+    input.active = false;
     const bool dismissed = input.dismissing;
     input.dismissing = false;
+    followPasswordCheck(lock.password);
     if (!lock.lock.locked) return false;
-    if (unlockSignalCame()) return true;
+    if (unlockSignalCame() || lock.password.accepted) return true;
     return dismissed && graceHolds(lock, options.graceSeconds, now);
+}
+
+void drawPromptOver(void* data, int bufferWidth, int bufferHeight) {
+    LockRun& lock = *static_cast<LockRun*>(data);
+    drawPasswordPrompt(lock.password, bufferWidth, bufferHeight, lock.drawingScale,
+                       monotonicMicroseconds());
+}
+
+void keymapCame(void* data, const char* text, std::uint32_t size) {
+    passwordKeymap(static_cast<LockRun*>(data)->password, text, size);
+}
+
+void keyCame(void* data, std::uint32_t key) {
+    passwordKey(static_cast<LockRun*>(data)->password, key);
+}
+
+void modifiersCame(void* data, std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked,
+                   std::uint32_t group) {
+    passwordModifiers(static_cast<LockRun*>(data)->password, depressed, latched, locked, group);
 }
 
 LockEnd runLockLoop(LockRun& lock, const WaylandOptions& options) {
@@ -108,9 +134,10 @@ LockEnd runLockLoop(LockRun& lock, const WaylandOptions& options) {
         const std::int64_t frameStart = monotonicMicroseconds();
         const std::int64_t wait = waitForFrame(schedule, frameStart);
         if (ready.empty() || (wait > 0 && !configureWaits)) {
-            pollfd others[] = {{unlockSignalDescriptor(), POLLIN, 0}};
+            pollfd others[] = {{unlockSignalDescriptor(), POLLIN, 0},
+                               {passwordCheckFd(lock.password.checker), POLLIN, 0}};
             if (!waitAndDispatch(run.session.display, ready.empty() ? -1 : millisecondsUntil(wait),
-                                 others, 1)) {
+                                 others, 2)) {
                 return LockEnd::CompositorGone;
             }
             continue;
@@ -118,8 +145,9 @@ LockEnd runLockLoop(LockRun& lock, const WaylandOptions& options) {
         const MirrorConfig* config = advanceScene(run);
         for (size_t i = 0; i < ready.size(); ++i) {
             takeLockConfigure(*ready[i]);
+            lock.drawingScale = scales[i];
             if (drawOutputFrame(run, *ready[i], scales[i], config, options.frame.useMirrors,
-                                options.frame.showFps)) {
+                                options.frame.showFps, FrameOver{drawPromptOver, &lock})) {
                 continue;
             }
             return compositorGone(run.session.display) ? LockEnd::CompositorGone : LockEnd::Failed;
@@ -170,6 +198,12 @@ int runLock(const WaylandOptions& options) {
         return fail(run.connectProblem.c_str());
     }
     run.session.lockInput.thresholdPixels = static_cast<std::int32_t>(options.thresholdPixels);
+    std::string passwordProblem;
+    if (!startLockPassword(lock.password, &passwordProblem)) {
+        finishRun(run);
+        return fail(passwordProblem.c_str());
+    }
+    run.session.lockInput.keys = LockKeyHandler{&lock, keymapCame, keyCame, modifiersCame};
     // Never a lock of the program's own making (surfaces over the desktop that another client,
     // a crash or a compositor's shortcut could take away): without the protocol, nothing.
     if (run.session.lockManager == nullptr) {
@@ -215,6 +249,7 @@ int runLock(const WaylandOptions& options) {
             break;
     }
     abandonSessionLock(lock.lock);
+    releasePasswordPrompt(lock.password);
     finishRun(run);
     if (message != nullptr) return fail(message);
     return 0;
