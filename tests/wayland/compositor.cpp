@@ -121,19 +121,23 @@ int removeEntry(const char* path, const struct stat*, int, FTW*) {
     return remove(path);
 }
 
-// As root, the words that start a compositor as nobody (sway will not run as root), with the
-// runtime directory made that user's; as anyone else, none.
+std::string& compositorUser() {
+    static std::string user = "nobody";
+    return user;
+}
+
+// As root, the words that start a compositor as the unprivileged user (sway will not run as
+// root), with the runtime directory made that user's; as anyone else, none.
 bool unprivileged(const Compositor& compositor, std::vector<std::string>* argv,
                   std::string* problem) {
     if (geteuid() != 0) return true;
-    const passwd* user = getpwnam("nobody");
-    const group* users = getgrnam("nogroup");
-    if (user == nullptr || users == nullptr ||
-        chown(compositor.runtimeDir.c_str(), user->pw_uid, users->gr_gid) != 0) {
-        *problem = "cannot hand the runtime directory to nobody";
+    const passwd* user = getpwnam(compositorUser().c_str());
+    if (user == nullptr || chown(compositor.runtimeDir.c_str(), user->pw_uid, user->pw_gid) != 0) {
+        *problem = "cannot hand the runtime directory to " + compositorUser();
         return false;
     }
-    *argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    *argv = {"setpriv", "--reuid=" + std::to_string(user->pw_uid),
+             "--regid=" + std::to_string(user->pw_gid), "--clear-groups"};
     return true;
 }
 
@@ -175,6 +179,10 @@ bool launchSway(const std::string& configText, const std::vector<std::string>& b
 }
 
 }  // namespace
+
+void runCompositorsAs(const std::string& user) {
+    compositorUser() = user;
+}
 
 bool swayHasOutput(const Compositor& compositor, const std::string& outputName) {
     std::string listed;

@@ -36,6 +36,10 @@ struct Image {
     }
 };
 
+// The unprivileged user that compositors run as when the test runs as root: nobody unless a
+// test names one of its own (the lock's tests: the user whose password unlocks).
+void runCompositorsAs(const std::string& user);
+
 // Starts sway with outputs HEADLESS-1, HEADLESS-2, … of the given sizes side by side, the first
 // `created` of them there from the start (all when -1; swaymsg create_output adds the next),
 // its configuration these outputs and extraConfig, and waits until it answers on both sockets.

@@ -208,6 +208,69 @@ bool pumpTestClient(TestClient& client, int timeoutMilliseconds) {
     return wl_display_dispatch_pending(client.display) >= 0;
 }
 
+namespace {
+
+// The evdev codes of pc+us, and whether Shift is needed, for the characters the tests type.
+bool usKey(char c, std::uint32_t* code, bool* shift) {
+    static const char* const rows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'", "zxcvbnm,./"};
+    static const char* const shifted[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"",
+                                          "ZXCVBNM<>?"};
+    static const std::uint32_t firsts[] = {2, 16, 30, 44};
+    *shift = false;
+    switch (c) {
+        case '\n':
+            *code = 28;
+            return true;
+        case '\b':
+            *code = 14;
+            return true;
+        case '\x1b':
+            *code = 1;
+            return true;
+        case ' ':
+            *code = 57;
+            return true;
+        default:
+            break;
+    }
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; rows[row][column] != '\0'; ++column) {
+            if (rows[row][column] != c && shifted[row][column] != c) continue;
+            *code = firsts[row] + static_cast<std::uint32_t>(column);
+            *shift = shifted[row][column] == c;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::uint32_t keyTime = 1;
+
+}  // namespace
+
+bool pressTestKey(TestClient& client, std::uint32_t evdevCode, bool pressed) {
+    zwp_virtual_keyboard_v1_key(
+        client.virtualKeyboard, keyTime++, evdevCode,
+        pressed ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+    return wl_display_roundtrip(client.display) >= 0;
+}
+
+bool typeOnTestKeyboard(TestClient& client, const std::string& text) {
+    constexpr std::uint32_t kShiftMask = 1;  // Shift is pc+us's first modifier
+    for (char c : text) {
+        std::uint32_t code = 0;
+        bool shift = false;
+        if (!usKey(c, &code, &shift)) return false;
+        if (shift) zwp_virtual_keyboard_v1_modifiers(client.virtualKeyboard, kShiftMask, 0, 0, 0);
+        zwp_virtual_keyboard_v1_key(client.virtualKeyboard, keyTime++, code,
+                                    WL_KEYBOARD_KEY_STATE_PRESSED);
+        zwp_virtual_keyboard_v1_key(client.virtualKeyboard, keyTime++, code,
+                                    WL_KEYBOARD_KEY_STATE_RELEASED);
+        if (shift) zwp_virtual_keyboard_v1_modifiers(client.virtualKeyboard, 0, 0, 0, 0);
+    }
+    return wl_display_roundtrip(client.display) >= 0;
+}
+
 void disconnectTestClient(TestClient& client) {
     if (client.display == nullptr) return;
     if (client.pointer != nullptr) wl_pointer_release(client.pointer);

@@ -7,6 +7,7 @@
 #include <wayland-client.h>
 
 #include <cstdint>
+#include <string>
 
 #include "tests/wayland/compositor.h"
 
@@ -50,5 +51,13 @@ bool showTestWindow(TestClient& client, int width, int height, std::uint32_t col
 
 // Reads and handles what the compositor has sent, waiting at most timeoutMilliseconds.
 bool pumpTestClient(TestClient& client, int timeoutMilliseconds);
+
+// Types text on the virtual keyboard, a press and a release a character, Shift held for capitals
+// and the characters above the digits (the keymap is pc+us; other characters are refused), then
+// waits for the compositor to have it all. "\n" is Return, "\b" BackSpace, "\x1b" Escape.
+bool typeOnTestKeyboard(TestClient& client, const std::string& text);
+
+// Presses (or releases) one key, by its evdev code, and waits for the compositor to have it.
+bool pressTestKey(TestClient& client, std::uint32_t evdevCode, bool pressed);
 
 void disconnectTestClient(TestClient& client);

@@ -1,0 +1,320 @@
+// Runs vorlane-wayland --lock on Debian 13's sway (1.10, which has ext-session-lock-v1), inside a
+// throw-away copy of the Debian 13 root, as a user of the test's own with a known password, so
+// that PAM checks it through the package's /etc/pam.d/vorlane against a real /etc/shadow. Each
+// case first proves the session locked (the test's own window gone from grim's pictures, and a
+// second locker refused by the compositor) before it judges anything.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/saver_process.h"
+#include "tests/wayland/compositor.h"
+#include "tests/wayland/saver_pictures.h"
+#include "tests/wayland/test_client.h"
+
+namespace {
+
+constexpr double kLockSeconds = 30.0;
+constexpr double kExitSeconds = 20.0;
+// pam_unix waits about two seconds after a wrong password, more on a busy machine.
+constexpr double kCheckSeconds = 30.0;
+constexpr const char* kUser = "vorlanelock";
+constexpr const char* kPassword = "Kaleido-42!";
+constexpr const char* kRefused = "vorlane-wayland: the password was refused\n";
+const unsigned char kMagenta[3] = {255, 0, 255};
+
+// Once for the process: the user, with its password in /etc/shadow, and the package's PAM
+// service, both inside this run's copy of the root.
+bool prepareUser(std::string* problem) {
+    static bool made = false;
+    if (made) return true;
+    if (geteuid() != 0 || std::system("sway --version | grep -q 'sway version 1.1'") != 0) {
+        *problem = "not in the Debian 13 root as root (run through tools/in-debian13.sh)";
+        return false;
+    }
+    const std::string commands = std::string("useradd -m -s /bin/sh ") + kUser + " && echo '" +
+                                 kUser + ":" + kPassword + "' | chpasswd";
+    if (std::system(commands.c_str()) != 0) {
+        *problem = "cannot make the test's user";
+        return false;
+    }
+    std::ifstream service(VORLANE_SOURCE_DIR "/resources/vorlane.pam", std::ios::binary);
+    std::ofstream installed("/etc/pam.d/vorlane", std::ios::binary);
+    installed << service.rdbuf();
+    made = service.good() && installed.good();
+    if (!made) *problem = "cannot install /etc/pam.d/vorlane";
+    return made;
+}
+
+class SwayLock : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string problem;
+        ASSERT_TRUE(prepareUser(&problem)) << problem;
+        runCompositorsAs(kUser);
+        const char* floating =
+            "for_window [app_id=\"vorlane-test-window\"] floating enable, move position 0 0\n"
+            "default_floating_border none\n";
+        ASSERT_TRUE(startSway({{640, 480, 1}}, floating, &compositor_, &problem)) << problem;
+        const char* clientProblem = "";
+        ASSERT_TRUE(connectTestClient(compositor_, &client_, &clientProblem)) << clientProblem;
+        ASSERT_TRUE(swayCommand(compositor_, "seat - cursor set 320 240"));
+        ASSERT_TRUE(showTestWindow(client_, 200, 150, 0xff00ff));
+        ASSERT_TRUE(windowShows(true)) << "the test's window never showed";
+    }
+
+    void TearDown() override {
+        disconnectTestClient(client_);
+        stopCompositor(compositor_);
+    }
+
+    void startLock(SaverProcess& saver, const std::vector<std::string>& arguments) {
+        const passwd* user = getpwnam(kUser);
+        ASSERT_NE(user, nullptr);
+        saver.startThrough({"setpriv", "--reuid=" + std::to_string(user->pw_uid),
+                            "--regid=" + std::to_string(user->pw_gid), "--init-groups"});
+        for (const auto& variable : compositorVariables(compositor_)) {
+            saver.setVariable(variable.first, variable.second);
+        }
+        saver.setVariable("HOME", user->pw_dir);
+        saver.setVariable("USER", kUser);
+        std::vector<std::string> words = {"--lock"};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        ASSERT_TRUE(saver.start(words));
+    }
+
+    // Whether the window shows (or does not), within the limit; the client answers sway's
+    // events meanwhile.
+    bool windowShows(bool shown) {
+        const double deadline = secondsNow() + kLockSeconds;
+        while (secondsNow() < deadline) {
+            pumpTestClient(client_, 20);
+            Image shot;
+            if (screenshot(compositor_, "HEADLESS-1", &shot) &&
+                std::equal(kMagenta, kMagenta + 3, shot.at(100, 75)) == shown &&
+                (shown || coarseColourCount(shot) >= 16)) {
+                return true;
+            }
+            pause(0.05);
+        }
+        return false;
+    }
+
+    // The session is locked for real: the window has gone under the kaleidoscope, and the
+    // compositor refuses a second lock.
+    ::testing::AssertionResult lockedForReal() {
+        if (!windowShows(false)) {
+            return ::testing::AssertionFailure() << "the window still shows";
+        }
+        SaverProcess second;
+        startLock(second, {});
+        int status = 0;
+        if (!second.waitForExit(kExitSeconds, &status)) {
+            return ::testing::AssertionFailure() << "a second locker still runs";
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 1 ||
+            second.errors().find("did not lock the session") == std::string::npos) {
+            return ::testing::AssertionFailure()
+                   << "a second locker was not refused: " << second.errors();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // Waits until the saver has said `count` refusals in all.
+    bool refusalsCome(SaverProcess& saver, size_t count) {
+        const double deadline = secondsNow() + kCheckSeconds;
+        while (secondsNow() < deadline) {
+            const std::string errors = saver.errors();
+            size_t said = 0;
+            for (size_t at = errors.find(kRefused); at != std::string::npos;
+                 at = errors.find(kRefused, at + 1)) {
+                ++said;
+            }
+            if (said >= count) return said == count;
+            if (!saver.running()) return false;
+            pause(0.05);
+        }
+        return false;
+    }
+
+    void expectUnlocked(SaverProcess& saver) {
+        int status = 0;
+        ASSERT_TRUE(saver.waitForExit(kExitSeconds, &status)) << "still locked";
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << saver.errors();
+        EXPECT_TRUE(windowShows(true)) << "the window does not show again";
+    }
+
+    Compositor compositor_;
+    TestClient client_;
+};
+
+TEST_F(SwayLock, AWrongPasswordIsRefusedAndSaidSoAndTheRightOneUnlocks) {
+    SaverProcess saver;
+    startLock(saver, {});
+    ASSERT_TRUE(lockedForReal()) << saver.errors();
+    ASSERT_TRUE(typeOnTestKeyboard(client_, "not-the-password\n"));
+    ASSERT_TRUE(refusalsCome(saver, 1)) << saver.errors();
+    EXPECT_TRUE(saver.running());
+    EXPECT_TRUE(windowShows(false));
+    ASSERT_TRUE(typeOnTestKeyboard(client_, std::string(kPassword) + "\n"));
+    expectUnlocked(saver);
+    // Nothing typed ever reaches a message.
+    EXPECT_EQ(saver.errors().find("not-the-password"), std::string::npos);
+    EXPECT_EQ(saver.errors(), kRefused);
+}
+
+TEST_F(SwayLock, EditingKeysAndTypingDuringTheCheckAreTakenAsTheUserMeantThem) {
+    struct Case {
+        const char* name;
+        std::string typed;
+    };
+    // Each ends in the right password, typed so that only the editing makes it right.
+    const Case cases[] = {
+        {"backspace", std::string(kPassword) + "xy\b\b\n"},
+        {"escape clears", std::string("wrong\x1b") + kPassword + "\n"},
+        {"typed while a wrong one is checked", std::string("wrong\n") + kPassword + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) != cases[0].name) SetUp();
+        SaverProcess saver;
+        startLock(saver, {});
+        ASSERT_TRUE(lockedForReal()) << saver.errors();
+        ASSERT_TRUE(typeOnTestKeyboard(client_, c.typed));
+        expectUnlocked(saver);
+        TearDown();
+    }
+}
+
+TEST_F(SwayLock, SignalsToStopItAreIgnoredWhileLockedAndSigusr1Unlocks) {
+    SaverProcess saver;
+    startLock(saver, {});
+    ASSERT_TRUE(lockedForReal()) << saver.errors();
+    for (int number : {SIGTERM, SIGINT, SIGHUP}) saver.signal(number);
+    ASSERT_TRUE(lockedForReal()) << saver.errors();
+    EXPECT_TRUE(saver.running());
+    saver.signal(SIGUSR1);
+    expectUnlocked(saver);
+    EXPECT_EQ(saver.errors(), "");
+}
+
+TEST_F(SwayLock, KilledWhileLockedItLeavesTheSessionLocked) {
+    SaverProcess saver;
+    startLock(saver, {});
+    ASSERT_TRUE(lockedForReal()) << saver.errors();
+    saver.signal(SIGKILL);
+    int status = 0;
+    ASSERT_TRUE(saver.waitForExit(kExitSeconds, &status));
+    ASSERT_TRUE(WIFSIGNALED(status));
+    // The desktop must never show again: pictures over a few seconds, each without the window.
+    const double until = secondsNow() + 3.0;
+    int shots = 0;
+    while (secondsNow() < until) {
+        Image shot;
+        if (screenshot(compositor_, "HEADLESS-1", &shot)) {
+            ++shots;
+            EXPECT_FALSE(std::equal(kMagenta, kMagenta + 3, shot.at(100, 75)));
+        }
+        pumpTestClient(client_, 20);
+    }
+    EXPECT_GE(shots, 3);
+}
+
+// The pid of the one vorlane-wayland --lock that runs, or -1.
+pid_t lockerPid() {
+    pid_t found = -1;
+    DIR* processes = opendir("/proc");
+    if (processes == nullptr) return found;
+    while (dirent* entry = readdir(processes)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0) continue;
+        const std::string line = readFile("/proc/" + std::to_string(pid) + "/cmdline");
+        if (line.find("vorlane-wayland") != std::string::npos &&
+            line.find("--lock") != std::string::npos) {
+            found = pid;
+        }
+    }
+    closedir(processes);
+    return found;
+}
+
+TEST_F(SwayLock, DaemonizeReturnsOnlyOnceTheSessionIsLocked) {
+    SaverProcess saver;
+    startLock(saver, {"-f"});
+    int status = 0;
+    ASSERT_TRUE(saver.waitForExit(kLockSeconds, &status)) << "-f did not return";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << saver.errors();
+    // At the moment it returns the compositor already holds the lock.
+    ASSERT_TRUE(lockedForReal());
+    const pid_t locker = lockerPid();
+    ASSERT_GT(locker, 0);
+    kill(locker, SIGUSR1);
+    EXPECT_TRUE(windowShows(true));
+}
+
+TEST_F(SwayLock, APointerMoveUnlocksWithinTheGraceButNotWithout) {
+    struct Case {
+        const char* grace;
+        bool unlocks;
+    };
+    for (const Case& c : {Case{"600", true}, Case{"0", false}}) {
+        SCOPED_TRACE(c.grace);
+        if (!c.unlocks) SetUp();
+        SaverProcess saver;
+        startLock(saver, {"--grace", c.grace});
+        ASSERT_TRUE(lockedForReal()) << saver.errors();
+        // sway sends a lock surface no pointer enter until the pointer moves: the first move
+        // is where it comes in, the second one away from there.
+        ASSERT_TRUE(swayCommand(compositor_, "seat - cursor move 120 0"));
+        ASSERT_TRUE(swayCommand(compositor_, "seat - cursor move 120 0"));
+        if (c.unlocks) {
+            expectUnlocked(saver);
+        } else {
+            // The move shows the prompt; the lock stays, as a second locker proves.
+            ASSERT_TRUE(lockedForReal());
+            EXPECT_TRUE(saver.running());
+        }
+        TearDown();
+    }
+}
+
+}  // namespace
+
+// Listing the tests needs no root; running them is done inside it.
+int main(int argc, char** argv) {
+    bool listing = false;
+    for (int i = 1; i < argc; ++i) listing |= std::string(argv[i]) == "--gtest_list_tests";
+    if (!listing && std::getenv("VORLANE_IN_DEBIAN13") == nullptr) {
+        std::vector<std::string> words = {VORLANE_SOURCE_DIR "/tools/in-debian13.sh",
+                                          "--bind",
+                                          VORLANE_BUILD_DIR,
+                                          "--bind",
+                                          VORLANE_SOURCE_DIR,
+                                          "--"};
+        char self[4096] = {};
+        if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return 1;
+        words.push_back(self);
+        for (int i = 1; i < argc; ++i) words.push_back(argv[i]);
+        std::vector<char*> pointers;
+        for (std::string& word : words) pointers.push_back(&word[0]);
+        pointers.push_back(nullptr);
+        setenv("VORLANE_IN_DEBIAN13", "1", 1);
+        execv(pointers[0], pointers.data());
+        std::perror("tools/in-debian13.sh");
+        return 1;
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
