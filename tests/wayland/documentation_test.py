@@ -57,7 +57,8 @@ class ManualPage(unittest.TestCase):
 
     def test_lists_the_options_that_help_lists(self):
         options = help_options(self.help)
-        for name in ("wallpaper", "window", "output", "threshold", "delay", "help"):
+        for name in ("wallpaper", "window", "lock", "daemonize", "grace", "output", "threshold",
+                     "delay", "help"):
             self.assertIn(name, options)
         self.assertEqual(man_options(self.sections["OPTIONS"]), options)
         self.assertEqual(synopsis_options(self.sections["SYNOPSIS"]), options)
@@ -65,7 +66,7 @@ class ManualPage(unittest.TestCase):
     def test_states_the_defaults_that_help_states(self):
         stated = {name: help_default(self.help, name) for name in help_options(self.help)}
         stated = {name: value for name, value in stated.items() if value}
-        self.assertEqual(set(stated), {"threshold", "delay", "image-change"})
+        self.assertEqual(set(stated), {"threshold", "delay", "image-change", "grace"})
         lines = [roff_plain(line) for line in self.sections["OPTIONS"]]
         for name, value in stated.items():
             with self.subTest(option=name):
