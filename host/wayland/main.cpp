@@ -7,7 +7,6 @@
 
 #include "host/linux/frame_schedule.h"
 #include "host/linux/monotonic_clock.h"
-#include "host/linux/picture_loader.h"
 #include "host/linux/stop_request.h"
 #include "host/wayland/desktop_pictures.h"
 #include "host/wayland/lock_run.h"
@@ -15,6 +14,7 @@
 #include "host/wayland/output_surface.h"
 #include "host/wayland/saver_run.h"
 #include "host/wayland/wayland_session.h"
+#include "pictures/picture_loader.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "host/linux/picture_atlas_scale.h"
 #include "host/linux/software_renderer.h"
 #include "host/linux/stop_request.h"
+#include "pictures/picture_atlas_scale.h"
 #include "scene/cereal_scene.h"
 
 void makeNothingCurrent(const SaverRun& run) {

@@ -9,10 +9,10 @@
 
 #include "host/linux/egl_context.h"
 #include "host/linux/fps_overlay.h"
-#include "host/linux/picture_loader.h"
 #include "host/linux/picture_options.h"
 #include "host/wayland/output_surface.h"
 #include "host/wayland/wayland_session.h"
+#include "pictures/picture_loader.h"
 #include "renderer/renderer.h"
 
 // What a run of the saver, the wallpaper or the lock holds: the connection, the GL context and
