@@ -88,6 +88,7 @@ protected:
         }
         saver.setVariable("HOME", user->pw_dir);
         saver.setVariable("USER", kUser);
+        if (std::getenv("LOCK_DEBUG")) saver.setVariable("WAYLAND_DEBUG", "1");
         std::vector<std::string> words = {"--lock"};
         words.insert(words.end(), arguments.begin(), arguments.end());
         ASSERT_TRUE(saver.start(words));
@@ -130,6 +131,36 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    size_t refusalsSaid(SaverProcess& saver) {
+        const std::string errors = saver.errors();
+        size_t said = 0;
+        for (size_t at = errors.find(kRefused); at != std::string::npos;
+             at = errors.find(kRefused, at + 1)) {
+            ++said;
+        }
+        return said;
+    }
+
+    // Presses Return until a refusal shows that the locker has the keyboard, then waits until
+    // the refusals of every Return pressed have come; *said is their number.
+    bool keyboardReachesTheLocker(SaverProcess& saver, size_t* said) {
+        size_t pressed = 0;
+        const double deadline = secondsNow() + kLockSeconds;
+        while (refusalsSaid(saver) == 0 && secondsNow() < deadline && saver.running()) {
+            if (!typeOnTestKeyboard(client_, "\n")) return false;
+            ++pressed;
+            const double wait = secondsNow() + 0.5;
+            while (refusalsSaid(saver) == 0 && secondsNow() < wait) pause(0.02);
+        }
+        if (refusalsSaid(saver) == 0) return false;
+        // Each Return pressed is refused at most once, and the last one always is: the ones
+        // before the locker had the keyboard are lost, the ones during a check wait for it.
+        const double settle = secondsNow() + 2.0;
+        while (secondsNow() < settle) pause(0.05);
+        *said = refusalsSaid(saver);
+        return *said <= pressed;
+    }
+
     // Waits until the saver has said `count` refusals in all.
     bool refusalsCome(SaverProcess& saver, size_t count) {
         const double deadline = secondsNow() + kCheckSeconds;
@@ -155,9 +186,36 @@ protected:
         EXPECT_TRUE(windowShows(true)) << "the window does not show again";
     }
 
+    // Whether the output comes to show a kaleidoscope of its full size, within the limit.
+    bool outputShowsKaleidoscope(const std::string& output, int width, int height) {
+        const double deadline = secondsNow() + kLockSeconds;
+        while (secondsNow() < deadline) {
+            pumpTestClient(client_, 20);
+            Image shot;
+            if (screenshot(compositor_, output, &shot) && shot.width == width &&
+                shot.height == height && coarseColourCount(shot) >= 16) {
+                return true;
+            }
+            pause(0.05);
+        }
+        return false;
+    }
+
     Compositor compositor_;
     TestClient client_;
 };
+
+// Replaces a file of this run's copy of the root.
+bool writeRootFile(const char* path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    return file.good();
+}
+
+bool setPassword(const std::string& password) {
+    const std::string command = std::string("echo '") + kUser + ":" + password + "' | chpasswd";
+    return std::system(command.c_str()) == 0;
+}
 
 TEST_F(SwayLock, AWrongPasswordIsRefusedAndSaidSoAndTheRightOneUnlocks) {
     SaverProcess saver;
@@ -229,6 +287,104 @@ TEST_F(SwayLock, KilledWhileLockedItLeavesTheSessionLocked) {
         pumpTestClient(client_, 20);
     }
     EXPECT_GE(shots, 3);
+}
+
+TEST_F(SwayLock, FiftyWrongPasswordsInARowLeaveItLockedAndAnswering) {
+    // pam_unix without its pause after a failure, so that fifty take seconds, not minutes; the
+    // check is the same pam_unix against the same /etc/shadow.
+    ASSERT_TRUE(writeRootFile("/etc/pam.d/common-auth",
+                              "auth [success=1 default=ignore] pam_unix.so nullok nodelay\n"
+                              "auth requisite pam_deny.so\nauth required pam_permit.so\n"));
+    SaverProcess saver;
+    startLock(saver, {});
+    ASSERT_TRUE(lockedForReal()) << saver.errors();
+    for (size_t attempt = 1; attempt <= 50; ++attempt) {
+        ASSERT_TRUE(typeOnTestKeyboard(client_, "wrong" + std::to_string(attempt) + "\n"));
+        ASSERT_TRUE(refusalsCome(saver, attempt)) << attempt << "\n" << saver.errors();
+    }
+    ASSERT_TRUE(lockedForReal()) << saver.errors();
+    ASSERT_TRUE(typeOnTestKeyboard(client_, std::string(kPassword) + "\n"));
+    expectUnlocked(saver);
+}
+
+TEST_F(SwayLock, AnInputOfTenThousandCharactersIsRefusedAndTheLockGoesOn) {
+    SaverProcess saver;
+    startLock(saver, {});
+    ASSERT_TRUE(lockedForReal()) << saver.errors();
+    // In pieces, each waited for, so that neither the test's connection nor the locker's fills.
+    for (int piece = 0; piece < 250; ++piece) {
+        ASSERT_TRUE(typeOnTestKeyboard(client_, std::string(40, 'a'))) << piece;
+        pumpTestClient(client_, 5);
+    }
+    ASSERT_TRUE(typeOnTestKeyboard(client_, "\n"));
+    ASSERT_TRUE(refusalsCome(saver, 1)) << saver.errors();
+    ASSERT_TRUE(lockedForReal()) << saver.errors();
+    ASSERT_TRUE(typeOnTestKeyboard(client_, std::string(kPassword) + "\n"));
+    expectUnlocked(saver);
+}
+
+TEST_F(SwayLock, APasswordWithALetterOfASecondLayoutUnlocks) {
+    // On a German keyboard the key right of L types ä: the keymap decides, not the key code.
+    ASSERT_TRUE(setPassword("s\xc3\xa4ge7"));
+    SaverProcess saver;
+    startLock(saver, {});
+    ASSERT_TRUE(lockedForReal()) << saver.errors();
+    // The same keys with the US keymap are "s'ge7": refused.
+    ASSERT_TRUE(typeOnTestKeyboard(client_, "s'ge7\n"));
+    ASSERT_TRUE(refusalsCome(saver, 1)) << saver.errors();
+    ASSERT_TRUE(setTestKeymap(client_, "pc+de"));
+    for (std::uint32_t code : {31u, 40u, 34u, 18u, 8u, 28u}) {  // s ä g e 7 Return
+        ASSERT_TRUE(pressTestKey(client_, code, true));
+        ASSERT_TRUE(pressTestKey(client_, code, false));
+    }
+    expectUnlocked(saver);
+}
+
+TEST_F(SwayLock, AKeyboardThatAppearsOnlyAfterTheLockIsAnswered) {
+    // None at the lock, one added, one taken away and another added: the keymaps come as the
+    // keyboards do, and nothing of it ends the lock. Keys that reach sway before the locker has
+    // asked for the new keyboard are lost, so Return (an empty password, refused at once by a
+    // pam_unix without its pause) is pressed until a refusal proves the keyboard is the locker's.
+    ASSERT_TRUE(writeRootFile("/etc/pam.d/common-auth",
+                              "auth [success=1 default=ignore] pam_unix.so nullok nodelay\n"
+                              "auth requisite pam_deny.so\nauth required pam_permit.so\n"));
+    disconnectTestClient(client_);
+    const char* problem = "";
+    ASSERT_TRUE(connectTestClient(compositor_, &client_, &problem, false)) << problem;
+    ASSERT_TRUE(showTestWindow(client_, 200, 150, 0xff00ff));
+    ASSERT_TRUE(windowShows(true));
+    SaverProcess saver;
+    startLock(saver, {});
+    ASSERT_TRUE(lockedForReal()) << saver.errors();
+    ASSERT_TRUE(addTestKeyboard(client_, "pc+de"));
+    ASSERT_TRUE(removeTestKeyboard(client_));
+    ASSERT_TRUE(lockedForReal()) << saver.errors();
+    ASSERT_TRUE(addTestKeyboard(client_, "pc+us"));
+    size_t refusals = 0;
+    ASSERT_TRUE(keyboardReachesTheLocker(saver, &refusals)) << saver.errors();
+    ASSERT_TRUE(typeOnTestKeyboard(client_, "wrong\n"));
+    ASSERT_TRUE(refusalsCome(saver, refusals + 1)) << saver.errors();
+    ASSERT_TRUE(typeOnTestKeyboard(client_, std::string(kPassword) + "\n"));
+    expectUnlocked(saver);
+}
+
+TEST_F(SwayLock, AnOutputAddedWhileLockedShowsTheKaleidoscopeAndOneUnpluggedGoesQuietly) {
+    SaverProcess saver;
+    startLock(saver, {});
+    ASSERT_TRUE(lockedForReal()) << saver.errors();
+    ASSERT_TRUE(swayCommand(compositor_, "create_output"));
+    ASSERT_TRUE(swayHasOutput(compositor_, "HEADLESS-2"));
+    // sway gives a new output its configured mode, else its own default: the size the
+    // compositor lists is the one to expect.
+    EXPECT_TRUE(outputShowsKaleidoscope("HEADLESS-2", 1920, 1080) ||
+                outputShowsKaleidoscope("HEADLESS-2", 1280, 720))
+        << saver.errors();
+    ASSERT_TRUE(swayCommand(compositor_, "output HEADLESS-2 unplug"));
+    ASSERT_TRUE(lockedForReal()) << saver.errors();
+    ASSERT_TRUE(typeOnTestKeyboard(client_, std::string(kPassword) + "\n"));
+    expectUnlocked(saver);
+    // No protocol error, no line at all.
+    EXPECT_EQ(saver.errors(), "");
 }
 
 // The pid of the one vorlane-wayland --lock that runs, or -1.
@@ -311,6 +467,12 @@ int main(int argc, char** argv) {
         for (std::string& word : words) pointers.push_back(&word[0]);
         pointers.push_back(nullptr);
         setenv("VORLANE_IN_DEBIAN13", "1", 1);
+        // In the sanitizer build: the root has no llvm-symbolizer, and LeakSanitizer would say
+        // so on every run of the saver; a report's frames are still named by module and offset,
+        // and the suppressions still match by module.
+        if (const char* leakOptions = std::getenv("LSAN_OPTIONS")) {
+            setenv("LSAN_OPTIONS", (std::string(leakOptions) + ":symbolize=0").c_str(), 1);
+        }
         execv(pointers[0], pointers.data());
         std::perror("tools/in-debian13.sh");
         return 1;

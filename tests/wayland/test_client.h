@@ -43,8 +43,21 @@ struct TestClient {
     int buttonsPressed = 0;  // on the window
 };
 
-// Connects and adds the virtual devices; false with problem set when the compositor lacks them.
-bool connectTestClient(const Compositor& compositor, TestClient* out, const char** problem);
+// Connects and adds the virtual devices (the keyboard only when withKeyboard); false with
+// problem set when the compositor lacks them.
+bool connectTestClient(const Compositor& compositor, TestClient* out, const char** problem,
+                       bool withKeyboard = true);
+
+// Adds the virtual keyboard, its keymap the layout of XKB's symbols given (pc+us, pc+de, …);
+// one the client already has goes first. Waits for the compositor to have it.
+bool addTestKeyboard(TestClient& client, const char* symbols = "pc+us");
+
+// Gives the virtual keyboard a new keymap (as a change of layout does); the keys typed after it
+// mean what the new one says.
+bool setTestKeymap(TestClient& client, const char* symbols);
+
+// Takes the virtual keyboard away, and waits for the compositor to have it.
+bool removeTestKeyboard(TestClient& client);
 
 // Shows a toplevel (app id "vorlane-test-window") filled with one colour (0xRRGGBB).
 bool showTestWindow(TestClient& client, int width, int height, std::uint32_t colour);
