@@ -387,6 +387,121 @@ TEST_F(SwayLock, AnOutputAddedWhileLockedShowsTheKaleidoscopeAndOneUnpluggedGoes
     EXPECT_EQ(saver.errors(), "");
 }
 
+TEST_F(SwayLock, TheKaleidoscopeGoesOnWhilePamIsSlow) {
+    // The package's service with a module in front that makes a failure take six seconds.
+    ASSERT_TRUE(writeRootFile("/etc/pam.d/vorlane",
+                              "auth optional pam_faildelay.so delay=6000000\n"
+                              "@include common-auth\n@include common-account\n"));
+    SaverProcess saver;
+    startLock(saver, {});
+    ASSERT_TRUE(lockedForReal()) << saver.errors();
+    ASSERT_TRUE(typeOnTestKeyboard(client_, "wrong\n"));
+    // Pictures for three seconds of the check: the drawing never waits for PAM, so each differs
+    // from the one before (a frame loop held by the check would show one picture throughout).
+    std::vector<Image> shots;
+    const double until = secondsNow() + 3.0;
+    while (secondsNow() < until) {
+        Image shot;
+        if (screenshot(compositor_, "HEADLESS-1", &shot)) shots.push_back(shot);
+    }
+    ASSERT_EQ(refusalsSaid(saver), 0u) << "the check was over before the pictures were";
+    size_t changes = 0;
+    for (size_t i = 1; i < shots.size(); ++i) changes += shots[i].rgb != shots[i - 1].rgb;
+    // Far fewer than the 150 frames of three seconds at the default rate, to allow for a busy
+    // machine; a frame loop held by the check would show no change at all.
+    EXPECT_GE(changes, 15u) << "of " << shots.size() << " pictures";
+    std::printf("%zu of %zu pictures changed during the check\n", changes, shots.size());
+    ASSERT_TRUE(refusalsCome(saver, 1)) << saver.errors();
+    ASSERT_TRUE(typeOnTestKeyboard(client_, std::string(kPassword) + "\n"));
+    expectUnlocked(saver);
+}
+
+// Whether the output's middle shows the prompt: a dark panel over most of the rectangle of the
+// prompt's size (at the output's scale), with the light dots of what was typed on it. The
+// kaleidoscope under it shows as no more than a dim tint through the panel.
+bool showsPrompt(const Image& shot, int scale) {
+    const int width = 360 * scale;
+    const int height = 132 * scale;
+    const int left = (shot.width - width) / 2;
+    const int top = (shot.height - height) / 2;
+    if (left < 0 || top < 0) return false;
+    long dark = 0;
+    long light = 0;
+    for (int y = top; y < top + height; ++y) {
+        for (int x = left; x < left + width; ++x) {
+            const unsigned char* pixel = shot.at(x, y);
+            const int largest = std::max({pixel[0], pixel[1], pixel[2]});
+            const int smallest = std::min({pixel[0], pixel[1], pixel[2]});
+            dark += largest < 110;
+            light += smallest > 215;
+        }
+    }
+    return dark > static_cast<long>(width) * height * 8 / 10 && light >= 20L * scale * scale;
+}
+
+TEST_F(SwayLock, TheFirstKeyShowsThePromptOnEveryOutputAndItFadesWithoutInput) {
+    // A second output at scale 2: the prompt is drawn at its buffer's resolution.
+    TearDown();
+    std::string problem;
+    const char* floating =
+        "for_window [app_id=\"vorlane-test-window\"] floating enable, move position 0 0\n"
+        "default_floating_border none\n";
+    ASSERT_TRUE(startSway({{640, 480, 1}, {1280, 960, 2}}, floating, &compositor_, &problem))
+        << problem;
+    const char* clientProblem = "";
+    ASSERT_TRUE(connectTestClient(compositor_, &client_, &clientProblem)) << clientProblem;
+    ASSERT_TRUE(swayCommand(compositor_, "focus output HEADLESS-1"));
+    ASSERT_TRUE(swayCommand(compositor_, "seat - cursor set 320 240"));
+    ASSERT_TRUE(showTestWindow(client_, 200, 150, 0xff00ff));
+    ASSERT_TRUE(windowShows(true));
+    SaverProcess saver;
+    startLock(saver, {});
+    ASSERT_TRUE(lockedForReal()) << saver.errors();
+    ASSERT_TRUE(outputShowsKaleidoscope("HEADLESS-2", 1280, 960)) << saver.errors();
+    struct Output {
+        const char* name;
+        int scale;
+    };
+    const Output outputs[] = {{"HEADLESS-1", 1}, {"HEADLESS-2", 2}};
+    // Until a key, no prompt.
+    for (const Output& output : outputs) {
+        Image shot;
+        ASSERT_TRUE(screenshot(compositor_, output.name, &shot));
+        EXPECT_FALSE(showsPrompt(shot, output.scale)) << output.name;
+    }
+    ASSERT_TRUE(typeOnTestKeyboard(client_, "x"));
+    for (const Output& output : outputs) {
+        bool shown = false;
+        const double deadline = secondsNow() + kLockSeconds;
+        while (!shown && secondsNow() < deadline) {
+            Image shot;
+            shown = screenshot(compositor_, output.name, &shot) && showsPrompt(shot, output.scale);
+        }
+        EXPECT_TRUE(shown) << output.name << " shows no prompt";
+    }
+    // Ten seconds without input, then it fades; a pointer move brings it back.
+    bool gone = false;
+    const double deadline = secondsNow() + kLockSeconds;
+    while (!gone && secondsNow() < deadline) {
+        Image shot;
+        gone = screenshot(compositor_, "HEADLESS-1", &shot) && !showsPrompt(shot, 1) &&
+               coarseColourCount(shot) >= 16;
+        if (!gone) pause(0.2);
+    }
+    EXPECT_TRUE(gone) << "the prompt does not fade";
+    ASSERT_TRUE(swayCommand(compositor_, "seat - cursor move 5 0"));
+    ASSERT_TRUE(swayCommand(compositor_, "seat - cursor move 5 0"));
+    bool back = false;
+    const double again = secondsNow() + kLockSeconds;
+    while (!back && secondsNow() < again) {
+        Image shot;
+        back = screenshot(compositor_, "HEADLESS-1", &shot) && showsPrompt(shot, 1);
+    }
+    EXPECT_TRUE(back) << "a pointer move does not show the prompt again";
+    ASSERT_TRUE(typeOnTestKeyboard(client_, "\b" + std::string(kPassword) + "\n"));
+    expectUnlocked(saver);
+}
+
 // The pid of the one vorlane-wayland --lock that runs, or -1.
 pid_t lockerPid() {
     pid_t found = -1;
