@@ -1,5 +1,6 @@
 #include "host/wayland/lock_run.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -173,6 +174,17 @@ void unlockAndWait(LockRun& lock) {
     roundTripWithin(run.session, kUnlockAnswerMilliseconds);
 }
 
+// What ended the connection: a protocol error the compositor reported names its interface and
+// code (a locker's fault, and the session stays locked), anything else is the compositor gone.
+std::string connectionEnd(wl_display* display, bool locked) {
+    if (wl_display_get_error(display) != EPROTO) return "the Wayland compositor went away";
+    const wl_interface* interface = nullptr;
+    const std::uint32_t code = wl_display_get_protocol_error(display, &interface, nullptr);
+    return std::string("the compositor ended the connection for a protocol error (") +
+           (interface != nullptr ? interface->name : "unknown") + " error " + std::to_string(code) +
+           "); the session stays locked";
+}
+
 int fail(const char* problem) {
     std::fprintf(stderr, "vorlane-wayland: %s\n", problem);
     return 1;
@@ -231,6 +243,7 @@ int runLock(const WaylandOptions& options) {
         end = LockEnd::CompositorGone;
     }
     const char* message = nullptr;
+    std::string ending;
     switch (end) {
         case LockEnd::Unlocked:
             unlockAndWait(lock);
@@ -242,7 +255,8 @@ int runLock(const WaylandOptions& options) {
             message = "the compositor ended the lock";
             break;
         case LockEnd::CompositorGone:
-            message = "the Wayland compositor went away";
+            ending = connectionEnd(run.session.display, lock.lock.locked);
+            message = ending.c_str();
             break;
         case LockEnd::Failed:
             message = run.problem;

@@ -368,7 +368,7 @@ TEST_F(SwayLock, AKeyboardThatAppearsOnlyAfterTheLockIsAnswered) {
     expectUnlocked(saver);
 }
 
-TEST_F(SwayLock, AnOutputAddedWhileLockedShowsTheKaleidoscopeAndOneUnpluggedGoesQuietly) {
+TEST_F(SwayLock, OutputsAddedUnpluggedOrChangedWhileLockedShowTheKaleidoscopeAtTheirSize) {
     SaverProcess saver;
     startLock(saver, {});
     ASSERT_TRUE(lockedForReal()) << saver.errors();
@@ -380,6 +380,13 @@ TEST_F(SwayLock, AnOutputAddedWhileLockedShowsTheKaleidoscopeAndOneUnpluggedGoes
                 outputShowsKaleidoscope("HEADLESS-2", 1280, 720))
         << saver.errors();
     ASSERT_TRUE(swayCommand(compositor_, "output HEADLESS-2 unplug"));
+    ASSERT_TRUE(lockedForReal()) << saver.errors();
+    // A monitor's mode change: the lock surface is configured anew, and its next buffer must
+    // be of the new size, which is where lockers are most often ended by the compositor.
+    ASSERT_TRUE(swayCommand(compositor_, "output HEADLESS-1 mode 800x600"));
+    EXPECT_TRUE(outputShowsKaleidoscope("HEADLESS-1", 800, 600)) << saver.errors();
+    ASSERT_TRUE(swayCommand(compositor_, "output HEADLESS-1 mode 640x480 scale 2"));
+    EXPECT_TRUE(outputShowsKaleidoscope("HEADLESS-1", 640, 480)) << saver.errors();
     ASSERT_TRUE(lockedForReal()) << saver.errors();
     ASSERT_TRUE(typeOnTestKeyboard(client_, std::string(kPassword) + "\n"));
     expectUnlocked(saver);
