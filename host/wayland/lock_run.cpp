@@ -175,14 +175,15 @@ void unlockAndWait(LockRun& lock) {
 }
 
 // What ended the connection: a protocol error the compositor reported names its interface and
-// code (a locker's fault, and the session stays locked), anything else is the compositor gone.
+// code (a locker's fault; a session it had locked stays locked), anything else is the compositor
+// gone.
 std::string connectionEnd(wl_display* display, bool locked) {
     if (wl_display_get_error(display) != EPROTO) return "the Wayland compositor went away";
     const wl_interface* interface = nullptr;
     const std::uint32_t code = wl_display_get_protocol_error(display, &interface, nullptr);
     return std::string("the compositor ended the connection for a protocol error (") +
            (interface != nullptr ? interface->name : "unknown") + " error " + std::to_string(code) +
-           "); the session stays locked";
+           ")" + (locked ? "; the session stays locked" : "");
 }
 
 int fail(const char* problem) {
