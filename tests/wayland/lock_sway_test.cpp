@@ -217,6 +217,24 @@ bool setPassword(const std::string& password) {
     return std::system(command.c_str()) == 0;
 }
 
+// The pid of the one vorlane-wayland --lock that runs, or -1.
+pid_t lockerPid() {
+    pid_t found = -1;
+    DIR* processes = opendir("/proc");
+    if (processes == nullptr) return found;
+    while (dirent* entry = readdir(processes)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0) continue;
+        const std::string line = readFile("/proc/" + std::to_string(pid) + "/cmdline");
+        if (line.find("vorlane-wayland") != std::string::npos &&
+            line.find("--lock") != std::string::npos) {
+            found = pid;
+        }
+    }
+    closedir(processes);
+    return found;
+}
+
 TEST_F(SwayLock, AWrongPasswordIsRefusedAndSaidSoAndTheRightOneUnlocks) {
     SaverProcess saver;
     startLock(saver, {});
@@ -509,24 +527,6 @@ TEST_F(SwayLock, TheFirstKeyShowsThePromptOnEveryOutputAndItFadesWithoutInput) {
     expectUnlocked(saver);
 }
 
-// The pid of the one vorlane-wayland --lock that runs, or -1.
-pid_t lockerPid() {
-    pid_t found = -1;
-    DIR* processes = opendir("/proc");
-    if (processes == nullptr) return found;
-    while (dirent* entry = readdir(processes)) {
-        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-        if (pid <= 0) continue;
-        const std::string line = readFile("/proc/" + std::to_string(pid) + "/cmdline");
-        if (line.find("vorlane-wayland") != std::string::npos &&
-            line.find("--lock") != std::string::npos) {
-            found = pid;
-        }
-    }
-    closedir(processes);
-    return found;
-}
-
 TEST_F(SwayLock, DaemonizeReturnsOnlyOnceTheSessionIsLocked) {
     SaverProcess saver;
     startLock(saver, {"-f"});
@@ -538,6 +538,49 @@ TEST_F(SwayLock, DaemonizeReturnsOnlyOnceTheSessionIsLocked) {
     ASSERT_TRUE(lockedForReal());
     const pid_t locker = lockerPid();
     ASSERT_GT(locker, 0);
+    kill(locker, SIGUSR1);
+    EXPECT_TRUE(windowShows(true));
+}
+
+// The README's swayidle line for the lock, with a timeout of two seconds for five minutes, and
+// without its before-sleep (the root has no logind to announce a sleep).
+std::string readmeIdleLine() {
+    const std::string readme = readFile(VORLANE_SOURCE_DIR "/README.md");
+    size_t at = readme.find("swayidle -w timeout 300 'vorlane-wayland --lock");
+    if (at == std::string::npos) return "";
+    std::string line = readme.substr(at, readme.find('\n', at) - at);
+    line.replace(line.find("300"), 3, "2");
+    const size_t sleep = line.find(" before-sleep");
+    if (sleep != std::string::npos) line.erase(sleep);
+    return line;
+}
+
+TEST_F(SwayLock, SwayidleOfTheReadmeLocksWhenTheSessionIsIdle) {
+    const std::string line = readmeIdleLine();
+    ASSERT_NE(line, "") << "the README gives no swayidle line for the lock";
+    SaverProcess idle;
+    const passwd* user = getpwnam(kUser);
+    ASSERT_NE(user, nullptr);
+    // The line as a shell runs it, vorlane-wayland found on the PATH (VORLANE_PROGRAM, the
+    // word SaverProcess adds, is only the shell's $0).
+    idle.startThrough({"setpriv", "--reuid=" + std::to_string(user->pw_uid),
+                       "--regid=" + std::to_string(user->pw_gid), "--init-groups", "sh", "-c",
+                       "exec " + line});
+    for (const auto& variable : compositorVariables(compositor_)) {
+        idle.setVariable(variable.first, variable.second);
+    }
+    const std::string program = VORLANE_PROGRAM;
+    idle.setVariable("PATH", program.substr(0, program.rfind('/')) + ":/usr/bin:/bin");
+    idle.setVariable("HOME", user->pw_dir);
+    ASSERT_TRUE(idle.start({}));
+    ASSERT_TRUE(lockedForReal()) << idle.errors();
+    const pid_t locker = lockerPid();
+    ASSERT_GT(locker, 0);
+    idle.signal(SIGTERM);
+    int status = 0;
+    EXPECT_TRUE(idle.waitForExit(kExitSeconds, &status));
+    // swayidle gone, the lock stays until unlocked.
+    ASSERT_TRUE(lockedForReal());
     kill(locker, SIGUSR1);
     EXPECT_TRUE(windowShows(true));
 }
