@@ -289,6 +289,38 @@ bool startCage(Compositor* out, std::string* problem) {
     return false;
 }
 
+bool startLabwc(Compositor* out, std::string* problem) {
+    out->kind = CompositorKind::Labwc;
+    if (!makeTestDirectory(out, problem)) return false;
+    std::vector<std::string> argv;
+    if (!unprivileged(*out, &argv, problem)) return false;
+    const std::string config = out->directory + "/labwc";
+    mkdir(config.c_str(), 0755);
+    for (const char* word : {"labwc", "--config-dir"}) argv.push_back(word);
+    argv.push_back(config);
+    const std::vector<std::string> environment = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin",
+                                                  "XDG_RUNTIME_DIR=" + out->runtimeDir,
+                                                  "HOME=" + out->runtimeDir,
+                                                  "WLR_BACKENDS=headless",
+                                                  "WLR_RENDERER=pixman",
+                                                  "WLR_LIBINPUT_NO_DEVICES=1"};
+    out->pid = spawn(argv, environment, out->directory + "/log");
+    if (out->pid < 0) {
+        *problem = "cannot start labwc";
+        return false;
+    }
+    const double deadline = secondsNow() + kStartSeconds;
+    while (secondsNow() < deadline) {
+        if (!compositorAlive(*out, problem)) return false;
+        out->socketPath = findEntry(out->runtimeDir, "wayland-", "");
+        Image shot;
+        if (!out->socketPath.empty() && screenshot(*out, "HEADLESS-1", &shot)) return true;
+        nap();
+    }
+    *problem = "labwc did not answer in time:\n" + readWhole(out->directory + "/log");
+    return false;
+}
+
 bool startWeston(int width, int height, Compositor* out, std::string* problem) {
     out->kind = CompositorKind::Weston;
     if (!makeTestDirectory(out, problem)) return false;

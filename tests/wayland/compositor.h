@@ -14,7 +14,7 @@ struct HeadlessOutput {
     int scale = 1;
 };
 
-enum class CompositorKind { Sway, Weston, Cage };
+enum class CompositorKind { Sway, Weston, Cage, Labwc };
 
 struct Compositor {
     CompositorKind kind = CompositorKind::Sway;
@@ -75,6 +75,11 @@ bool startWeston(int width, int height, Compositor* out, std::string* problem);
 // one 1280 x 720 output, HEADLESS-1, and no program of its own to show. It needs Xwayland
 // installed, though it never starts it here.
 bool startCage(Compositor* out, std::string* problem);
+
+// Starts labwc, the stacking compositor (layer shell and session lock, no tiling), on its
+// headless backend with one 1280 x 720 output, HEADLESS-1, and a configuration of its own that
+// starts nothing.
+bool startLabwc(Compositor* out, std::string* problem);
 
 // Kills the compositor (when sigkill, at once and without its teardown), waits for it and
 // removes its directory.

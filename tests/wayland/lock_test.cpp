@@ -1,8 +1,8 @@
-// Runs vorlane-wayland --lock on Debian 13's sway (1.10, which has ext-session-lock-v1), inside a
-// throw-away copy of the Debian 13 root, as a user of the test's own with a known password, so
-// that PAM checks it through the package's /etc/pam.d/vorlane against a real /etc/shadow. Each
-// case first proves the session locked (the test's own window gone from grim's pictures, and a
-// second locker refused by the compositor) before it judges anything.
+// Runs vorlane-wayland --lock on Debian 13's sway 1.10 and labwc 0.8 (both have
+// ext-session-lock-v1), in a throw-away copy of the Debian 13 root, as a user of the test's own
+// with a known password, so that PAM checks it through the package's /etc/pam.d/vorlane against a
+// real /etc/shadow. Each case first proves the session locked (the test's own window gone from
+// grim's pictures, and a second locker refused by the compositor) before it judges anything.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -62,13 +62,19 @@ protected:
         std::string problem;
         ASSERT_TRUE(prepareUser(&problem)) << problem;
         runCompositorsAs(kUser);
-        const char* floating =
-            "for_window [app_id=\"vorlane-test-window\"] floating enable, move position 0 0\n"
-            "default_floating_border none\n";
-        ASSERT_TRUE(startSway({{640, 480, 1}}, floating, &compositor_, &problem)) << problem;
+        if (labwc_) {
+            ASSERT_TRUE(startLabwc(&compositor_, &problem)) << problem;
+        } else {
+            const char* floating =
+                "for_window [app_id=\"vorlane-test-window\"] floating enable, move position 0 "
+                "0\ndefault_floating_border none\n";
+            ASSERT_TRUE(startSway({{640, 480, 1}}, floating, &compositor_, &problem)) << problem;
+        }
         const char* clientProblem = "";
         ASSERT_TRUE(connectTestClient(compositor_, &client_, &clientProblem)) << clientProblem;
-        ASSERT_TRUE(swayCommand(compositor_, "seat - cursor set 320 240"));
+        if (!labwc_) {
+            ASSERT_TRUE(swayCommand(compositor_, "seat - cursor set 320 240"));
+        }
         ASSERT_TRUE(showTestWindow(client_, 200, 150, 0xff00ff));
         ASSERT_TRUE(windowShows(true)) << "the test's window never showed";
     }
@@ -102,8 +108,8 @@ protected:
             pumpTestClient(client_, 20);
             Image shot;
             if (screenshot(compositor_, "HEADLESS-1", &shot) &&
-                std::equal(kMagenta, kMagenta + 3, shot.at(100, 75)) == shown &&
-                (shown || coarseColourCount(shot) >= 16)) {
+                (magentaPixels(shot) > 20000) == shown &&
+                (shown || (magentaPixels(shot) == 0 && coarseColourCount(shot) >= 16))) {
                 return true;
             }
             pause(0.05);
@@ -201,8 +207,27 @@ protected:
         return false;
     }
 
+    // The test's window is 200 x 150 magenta pixels.
+    static long magentaPixels(const Image& shot) {
+        long count = 0;
+        for (size_t i = 0; i + 2 < shot.rgb.size(); i += 3) {
+            count += std::equal(kMagenta, kMagenta + 3, &shot.rgb[i]);
+        }
+        return count;
+    }
+
+    bool labwc_ = false;  // labwc instead of sway
     Compositor compositor_;
     TestClient client_;
+};
+
+// The same on labwc, the other compositor of Debian 13 with the session lock.
+class LabwcLock : public SwayLock {
+protected:
+    void SetUp() override {
+        labwc_ = true;
+        SwayLock::SetUp();
+    }
 };
 
 // Replaces a file of this run's copy of the root.
@@ -248,6 +273,39 @@ TEST_F(SwayLock, AWrongPasswordIsRefusedAndSaidSoAndTheRightOneUnlocks) {
     // Nothing typed ever reaches a message.
     EXPECT_EQ(saver.errors().find("not-the-password"), std::string::npos);
     EXPECT_EQ(saver.errors(), kRefused);
+}
+
+TEST_F(LabwcLock, AWrongPasswordIsRefusedAndTheRightOneUnlocks) {
+    SaverProcess saver;
+    startLock(saver, {});
+    ASSERT_TRUE(lockedForReal()) << saver.errors();
+    ASSERT_TRUE(typeOnTestKeyboard(client_, "not-the-password\n"));
+    ASSERT_TRUE(refusalsCome(saver, 1)) << saver.errors();
+    EXPECT_TRUE(windowShows(false));
+    ASSERT_TRUE(typeOnTestKeyboard(client_, std::string(kPassword) + "\n"));
+    expectUnlocked(saver);
+    EXPECT_EQ(saver.errors(), kRefused);
+}
+
+TEST_F(LabwcLock, KilledWhileLockedItLeavesTheSessionLocked) {
+    SaverProcess saver;
+    startLock(saver, {});
+    ASSERT_TRUE(lockedForReal()) << saver.errors();
+    saver.signal(SIGKILL);
+    int status = 0;
+    ASSERT_TRUE(saver.waitForExit(kExitSeconds, &status));
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const double until = secondsNow() + 3.0;
+    int shots = 0;
+    while (secondsNow() < until) {
+        Image shot;
+        if (screenshot(compositor_, "HEADLESS-1", &shot)) {
+            ++shots;
+            EXPECT_EQ(magentaPixels(shot), 0);
+        }
+        pumpTestClient(client_, 20);
+    }
+    EXPECT_GE(shots, 3);
 }
 
 TEST_F(SwayLock, EditingKeysAndTypingDuringTheCheckAreTakenAsTheUserMeantThem) {
@@ -300,7 +358,7 @@ TEST_F(SwayLock, KilledWhileLockedItLeavesTheSessionLocked) {
         Image shot;
         if (screenshot(compositor_, "HEADLESS-1", &shot)) {
             ++shots;
-            EXPECT_FALSE(std::equal(kMagenta, kMagenta + 3, shot.at(100, 75)));
+            EXPECT_EQ(magentaPixels(shot), 0);
         }
         pumpTestClient(client_, 20);
     }
