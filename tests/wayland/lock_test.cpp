@@ -331,6 +331,21 @@ TEST_F(SwayLock, EditingKeysAndTypingDuringTheCheckAreTakenAsTheUserMeantThem) {
     }
 }
 
+TEST_F(SwayLock, ReturnHeldDownSubmitsOnce) {
+    SaverProcess saver;
+    startLock(saver, {});
+    ASSERT_TRUE(lockedForReal()) << saver.errors();
+    ASSERT_TRUE(typeOnTestKeyboard(client_, "wrong"));
+    ASSERT_TRUE(pressTestKey(client_, 28, true));  // Return, held
+    ASSERT_TRUE(refusalsCome(saver, 1)) << saver.errors();
+    ASSERT_TRUE(pressTestKey(client_, 28, false));
+    // The password's own Return comes after whatever the held one could have sent: by the
+    // unlock, every refusal there was to say has been said.
+    ASSERT_TRUE(typeOnTestKeyboard(client_, std::string(kPassword) + "\n"));
+    expectUnlocked(saver);
+    EXPECT_EQ(saver.errors(), kRefused);
+}
+
 TEST_F(SwayLock, SignalsToStopItAreIgnoredWhileLockedAndSigusr1Unlocks) {
     SaverProcess saver;
     startLock(saver, {});
@@ -343,7 +358,7 @@ TEST_F(SwayLock, SignalsToStopItAreIgnoredWhileLockedAndSigusr1Unlocks) {
     EXPECT_EQ(saver.errors(), "");
 }
 
-TEST_F(SwayLock, KilledWhileLockedItLeavesTheSessionLocked) {
+TEST_F(SwayLock, KilledWhileLockedItLeavesTheSessionLockedUntilANewLockUnlocksIt) {
     SaverProcess saver;
     startLock(saver, {});
     ASSERT_TRUE(lockedForReal()) << saver.errors();
@@ -363,6 +378,18 @@ TEST_F(SwayLock, KilledWhileLockedItLeavesTheSessionLocked) {
         pumpTestClient(client_, 20);
     }
     EXPECT_GE(shots, 3);
+    // sway lets a new locker take over the lock of one that died: the way back in. Its
+    // refusal of an empty password (at once, from a pam_unix without its pause) shows that the
+    // keys reach it.
+    ASSERT_TRUE(writeRootFile("/etc/pam.d/common-auth",
+                              "auth [success=1 default=ignore] pam_unix.so nullok nodelay\n"
+                              "auth requisite pam_deny.so\nauth required pam_permit.so\n"));
+    SaverProcess again;
+    startLock(again, {});
+    size_t refusals = 0;
+    ASSERT_TRUE(keyboardReachesTheLocker(again, &refusals)) << again.errors();
+    ASSERT_TRUE(typeOnTestKeyboard(client_, std::string(kPassword) + "\n"));
+    expectUnlocked(again);
 }
 
 TEST_F(SwayLock, FiftyWrongPasswordsInARowLeaveItLockedAndAnswering) {
