@@ -24,6 +24,10 @@ for binary in "${binaries[@]}"; do
     strip --remove-section=.comment --remove-section=.note "$binary"
 done
 
+# The lock screen's PAM service, Debian's way: the system's common stacks, a conffile.
+install -d -m 0755 "$tree/etc" "$tree/etc/pam.d"
+install -m 0644 "$root/resources/vorlane.pam" "$tree/etc/pam.d/vorlane"
+
 # Debian keeps manual pages and changelogs compressed, without a name or time in the header.
 gzip -9n "$tree/usr/share/man/man6/vorlane.6x" "$tree/usr/share/man/man6/vorlane-wayland.6"
 
@@ -56,6 +60,7 @@ depends=$(cd "$work/src" && dpkg-shlibdeps -O "${binaries[@]/#/-e}" 2>"$work/shl
 [ -n "$depends" ] || { cat "$work/shlibdeps.log" >&2; exit 1; }
 
 mkdir -p "$tree/DEBIAN"
+echo /etc/pam.d/vorlane >"$tree/DEBIAN/conffiles"
 (cd "$tree" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$tree/DEBIAN/md5sums"
 installed_size=$(du -sk --apparent-size --exclude=DEBIAN "$tree" | cut -f1)
 cat >"$tree/DEBIAN/control" <<EOF

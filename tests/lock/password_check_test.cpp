@@ -41,10 +41,9 @@ protected:
         writeFile(dir_ + "/account-refused",
                   "auth required pam_permit.so\naccount required pam_deny.so\n");
         // As Debian's common-auth: the module that checks skips the denial on success.
-        writeFile(dir_ + "/exec",
-                  "auth [success=1 default=ignore] pam_exec.so expose_authtok quiet " + script +
-                      "\nauth requisite pam_deny.so\nauth required pam_permit.so\n"
-                      "account required pam_permit.so\n");
+        execStack_ = "auth [success=1 default=ignore] pam_exec.so expose_authtok quiet " + script +
+                     "\nauth requisite pam_deny.so\nauth required pam_permit.so\n";
+        writeFile(dir_ + "/exec", execStack_ + "account required pam_permit.so\n");
         writeFile(dir_ + "/missing-module",
                   "auth required pam_vorlane_nowhere.so\n"
                   "account required pam_permit.so\n");
@@ -52,6 +51,27 @@ protected:
         writeFile(dir_ + "/slow-deny",
                   "auth optional pam_faildelay.so delay=300000\n"
                   "auth required pam_deny.so\naccount required pam_permit.so\n");
+    }
+
+    // The service file the package installs, over this folder's common-auth and common-account
+    // (PAM takes an @include from /etc/pam.d whatever the configuration folder, so the copy
+    // names the folder).
+    void installPackagedService(const std::string& commonAuth) {
+        std::ifstream packaged(VORLANE_PAM_SERVICE_FILE);
+        ASSERT_TRUE(packaged.good());
+        std::string service;
+        int includes = 0;
+        for (std::string line; std::getline(packaged, line);) {
+            if (line.rfind("@include ", 0) == 0) {
+                line = "@include " + dir_ + "/" + line.substr(9);
+                ++includes;
+            }
+            service += line + "\n";
+        }
+        ASSERT_GT(includes, 0);
+        writeFile(dir_ + "/vorlane", service);
+        writeFile(dir_ + "/common-auth", commonAuth);
+        writeFile(dir_ + "/common-account", "account required pam_permit.so\n");
     }
 
     void TearDown() override {
@@ -120,6 +140,7 @@ protected:
 
     std::string dir_;
     std::string gate_;
+    std::string execStack_;
 };
 
 TEST_F(PamStack, GivesEachStacksAnswer) {
@@ -145,6 +166,17 @@ TEST_F(PamStack, GivesEachStacksAnswer) {
         SCOPED_TRACE(std::string(c.service) + " " + c.password);
         EXPECT_EQ(check(c.service, c.password), c.result);
     }
+}
+
+// The packaged service checks the password with the system's common-auth and asks the system's
+// common-account whether the account may come in.
+TEST_F(PamStack, PackagedServiceChecksAuthenticationAndAccount) {
+    openGate();
+    installPackagedService(execStack_);
+    EXPECT_EQ(check(kPamService, kPassword), CheckResult::Accepted);
+    EXPECT_EQ(check(kPamService, "wrong"), CheckResult::Refused);
+    writeFile(dir_ + "/common-account", "account required pam_deny.so\n");
+    EXPECT_EQ(check(kPamService, kPassword), CheckResult::Refused);
 }
 
 // One check at a time: while PAM works, a second attempt is turned away and the typing goes on

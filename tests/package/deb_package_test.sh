@@ -48,6 +48,9 @@ fi
 # Exactly these files, owned by root, with these modes.
 expected=$(cat <<'EOF'
 drwxr-xr-x root/root ./
+drwxr-xr-x root/root ./etc/
+drwxr-xr-x root/root ./etc/pam.d/
+-rw-r--r-- root/root ./etc/pam.d/vorlane
 drwxr-xr-x root/root ./usr/
 drwxr-xr-x root/root ./usr/bin/
 -rwxr-xr-x root/root ./usr/bin/vorlane-wayland
@@ -70,6 +73,12 @@ EOF
 )
 contents=$(dpkg-deb -c "$deb" | awk '{print $1, $2, $6}' | sort -k3)
 [ "$contents" = "$expected" ] || fail "package contents differ:"$'\n'"$(diff <(echo "$expected") <(echo "$contents"))"
+
+# The lock's PAM service is the carried one, kept as a conffile (the admin's changes survive).
+[ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./conffiles)" = /etc/pam.d/vorlane ] ||
+    fail "the package's conffiles are not exactly /etc/pam.d/vorlane"
+cmp -s <(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./etc/pam.d/vorlane) "$source_dir/resources/vorlane.pam" ||
+    fail "the packaged /etc/pam.d/vorlane is not resources/vorlane.pam"
 
 version=$(sed -n 's/^#define VORLANE_VERSION "\(.*\)"$/\1/p' "$build/generated/vorlane_version.h")
 depends=$(dpkg-deb -f "$deb" Depends)
