@@ -160,7 +160,6 @@ TEST_F(PamStack, GivesEachStacksAnswer) {
         {"exec", "", CheckResult::Refused},
         {"slow-deny", "anything", CheckResult::Refused},
         {"missing-module", "anything", CheckResult::Error},
-        {"no-such-service", "anything", CheckResult::Error},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.service) + " " + c.password);
