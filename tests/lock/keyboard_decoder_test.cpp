@@ -68,8 +68,10 @@ std::string typeKeys(KeyboardDecoder& decoder, Compositor& compositor,
                      const std::vector<KeyEvent>& events) {
     std::string text;
     for (const KeyEvent& event : events) {
-        const DecodedKey decoded = decodeKey(decoder, event.key, event.pressed);
+        DecodedKey decoded = decodeKey(decoder, event.key, event.pressed);
         text += decoded.utf8;
+        wipeDecodedKey(decoded);
+        for (char byte : decoded.utf8) EXPECT_EQ(byte, '\0');
         xkb_state_update_key(compositor.state, event.key + 8,
                              event.pressed ? XKB_KEY_DOWN : XKB_KEY_UP);
         sendModifiers(decoder, compositor);
