@@ -24,10 +24,6 @@ for binary in "${binaries[@]}"; do
     strip --remove-section=.comment --remove-section=.note "$binary"
 done
 
-# The lock screen's PAM service, Debian's way: the system's common stacks, a conffile.
-install -d -m 0755 "$tree/etc" "$tree/etc/pam.d"
-install -m 0644 "$root/resources/vorlane.pam" "$tree/etc/pam.d/vorlane"
-
 # Debian keeps manual pages and changelogs compressed, without a name or time in the header.
 gzip -9n "$tree/usr/share/man/man6/vorlane.6x" "$tree/usr/share/man/man6/vorlane-wayland.6"
 
@@ -60,6 +56,8 @@ depends=$(cd "$work/src" && dpkg-shlibdeps -O "${binaries[@]/#/-e}" 2>"$work/shl
 [ -n "$depends" ] || { cat "$work/shlibdeps.log" >&2; exit 1; }
 
 mkdir -p "$tree/DEBIAN"
+# The lock's PAM service is the administrator's to change: an upgrade keeps their changes.
+[ -f "$tree/etc/pam.d/vorlane" ] || { echo "make-deb: no /etc/pam.d/vorlane" >&2; exit 1; }
 echo /etc/pam.d/vorlane >"$tree/DEBIAN/conffiles"
 (cd "$tree" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$tree/DEBIAN/md5sums"
 installed_size=$(du -sk --apparent-size --exclude=DEBIAN "$tree" | cut -f1)

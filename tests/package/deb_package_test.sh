@@ -74,12 +74,6 @@ EOF
 contents=$(dpkg-deb -c "$deb" | awk '{print $1, $2, $6}' | sort -k3)
 [ "$contents" = "$expected" ] || fail "package contents differ:"$'\n'"$(diff <(echo "$expected") <(echo "$contents"))"
 
-# The lock's PAM service is the carried one, kept as a conffile (the admin's changes survive).
-[ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./conffiles)" = /etc/pam.d/vorlane ] ||
-    fail "the package's conffiles are not exactly /etc/pam.d/vorlane"
-cmp -s <(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./etc/pam.d/vorlane) "$source_dir/resources/vorlane.pam" ||
-    fail "the packaged /etc/pam.d/vorlane is not resources/vorlane.pam"
-
 version=$(sed -n 's/^#define VORLANE_VERSION "\(.*\)"$/\1/p' "$build/generated/vorlane_version.h")
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libx11-6 libxrandr2 libjpeg62-turbo libegl1 libwayland-client0 \
@@ -113,6 +107,10 @@ for section in "" 6 6x; do
 done
 page=$(man -M "$root/usr/share/man" -w vorlane-wayland 2>&1) || true
 [ "$page" = "$root/usr/share/man/man6/vorlane-wayland.6.gz" ] || fail "man -w vorlane-wayland: $page"
+# The lock's PAM service, the system's stacks included, and kept as the administrator's.
+grep -qx '@include common-auth' "$root/etc/pam.d/vorlane" || fail "no common-auth in /etc/pam.d/vorlane"
+dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Conffiles}' vorlane | grep -q ' /etc/pam.d/vorlane ' ||
+    fail "/etc/pam.d/vorlane is not a conffile"
 wayland_saver=$root/usr/bin/vorlane-wayland
 help_line=$("$wayland_saver" -help 2>&1 | head -n1) || true
 [[ $help_line == "vorlane-wayland $version - "* ]] || fail "the installed Wayland saver's -help says: $help_line"
