@@ -1,5 +1,6 @@
 #include "lock/keyboard_decoder.h"
 
+#include <string.h>
 #include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -115,4 +116,9 @@ DecodedKey decodeKey(KeyboardDecoder& decoder, std::uint32_t key, bool pressed) 
 
 bool capsLockOn(const KeyboardDecoder& decoder) {
     return modifierActive(decoder.state, XKB_MOD_NAME_CAPS, XKB_STATE_MODS_LOCKED);
+}
+
+void wipeDecodedKey(DecodedKey& key) {
+    explicit_bzero(key.utf8, sizeof key.utf8);
+    key.keysym = 0;
 }

@@ -54,9 +54,12 @@ struct DecodedKey {
 // Decodes one key event: `key` is the raw evdev code, as wl_keyboard's key event gives it (the
 // decoder adds XKB's offset of 8 itself). A release gives nothing. A dead key or a key within a
 // compose sequence gives nothing until the sequence is complete, then the composed keysym and
-// text; a sequence that is cancelled gives nothing. The caller should wipe the result with
-// explicit_bzero once used, since the text is part of a password.
+// text (a sequence whose result is text alone gives XKB_KEY_NoSymbol with the text); a sequence
+// that is cancelled gives nothing. The text is part of a password: wipeDecodedKey once used.
 DecodedKey decodeKey(KeyboardDecoder& decoder, std::uint32_t key, bool pressed);
+
+// Wipes a decoded key's text with explicit_bzero.
+void wipeDecodedKey(DecodedKey& key);
 
 // Whether Caps Lock is on, for the prompt's warning.
 bool capsLockOn(const KeyboardDecoder& decoder);

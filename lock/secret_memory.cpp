@@ -2,6 +2,7 @@
 
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -10,6 +11,16 @@ std::size_t roundedToPages(std::size_t size) {
     const long page = sysconf(_SC_PAGESIZE);
     const std::size_t pageSize = page > 0 ? static_cast<std::size_t>(page) : 4096;
     return (size + pageSize - 1) / pageSize * pageSize;
+}
+
+// Straight to the kernel: AddressSanitizer turns the C library's mlock into a no-op, and the
+// memory must be locked in every build, the sanitizers' too.
+bool lockPages(void* pages, std::size_t size) {
+    return syscall(SYS_mlock, pages, size) == 0;
+}
+
+void unlockPages(void* pages, std::size_t size) {
+    syscall(SYS_munlock, pages, size);
 }
 
 }  // namespace
@@ -24,7 +35,7 @@ bool allocateSecretMemory(SecretMemory& memory, std::size_t capacity) {
     const std::size_t size = roundedToPages(capacity);
     void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (pages == MAP_FAILED) return false;
-    if (mlock(pages, size) != 0) {
+    if (!lockPages(pages, size)) {
         munmap(pages, size);
         return false;
     }
@@ -44,7 +55,7 @@ void wipeSecretMemory(SecretMemory& memory) {
 void releaseSecretMemory(SecretMemory& memory) {
     if (memory.bytes == nullptr) return;
     wipeSecretMemory(memory);
-    munlock(memory.bytes, memory.capacity);
+    unlockPages(memory.bytes, memory.capacity);
     munmap(memory.bytes, memory.capacity);
     memory.bytes = nullptr;
     memory.capacity = 0;
