@@ -1,7 +1,5 @@
 #include "host/wayland/lock_password.h"
 
-#include <string.h>
-
 #include <cstdio>
 
 #include "lock/prompt_fade.h"
@@ -64,7 +62,7 @@ void passwordKey(LockPassword& password, std::uint32_t key) {
     DecodedKey decoded = decodeKey(password.decoder, key, true);
     const EntryEvent event = entryKey(password.entry, decoded.keysym, decoded.utf8, decoded.ctrl);
     password.capsLock = decoded.capsLock;
-    explicit_bzero(&decoded, sizeof decoded);
+    wipeDecodedKey(decoded);
     switch (event) {
         case EntryEvent::None:
             break;
