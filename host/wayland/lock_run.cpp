@@ -164,14 +164,17 @@ LockEnd runLockLoop(LockRun& lock, const WaylandOptions& options) {
 }
 
 // The unlock, then a round trip, so that the compositor has it before the connection goes.
-void unlockAndWait(LockRun& lock) {
-    SaverRun& run = lock.run;
-    unlockSession(lock.lock);
+void closeLockSurfaces(SaverRun& run) {
     makeNothingCurrent(run);
     for (const std::unique_ptr<WaylandOutput>& output : run.session.outputs) {
         closeOutputSurface(output->surface, run.gl);
     }
-    roundTripWithin(run.session, kUnlockAnswerMilliseconds);
+}
+
+void unlockAndWait(LockRun& lock) {
+    unlockSession(lock.lock);
+    closeLockSurfaces(lock.run);
+    roundTripWithin(lock.run.session, kUnlockAnswerMilliseconds);
 }
 
 // What ended the connection: a protocol error the compositor reported names its interface and
@@ -263,6 +266,8 @@ int runLock(const WaylandOptions& options) {
             message = run.problem;
             break;
     }
+    // The lock surfaces go before the lock they were made from.
+    closeLockSurfaces(run);
     abandonSessionLock(lock.lock);
     releasePasswordPrompt(lock.password);
     finishRun(run);
