@@ -226,7 +226,7 @@ int runLock(const WaylandOptions& options) {
         finishRun(run);
         return fail(
             "the compositor does not offer ext-session-lock-v1, so the session cannot be "
-            "locked (sway 1.8 and later, labwc, Hyprland and KDE Plasma 6 have it)");
+            "locked (sway 1.8 and later, labwc and Hyprland have it)");
     }
     // The outputs are copied before the lock hides them.
     if (options.pictures.desktop)
