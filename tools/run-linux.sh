@@ -6,6 +6,11 @@
 # path of a screenshot of it.
 #   VORLANE_BUILD_DIR   where the builds go (default build/)
 #   VORLANE_RUN_SECONDS how long the saver runs without a display (default 5)
+#   VORLANE_RUN_SEED    without a display: seed the saver with this number and move its clock
+#                       by exactly one -delay a frame (tools/seeded_frames.c), so that the run's
+#                       frames are the same every time; the screenshot is then the frame at
+#                       VORLANE_RUN_SECONDS of the saver's clock, read back at its swap
+#   VORLANE_RUN_FRAME_STEP  with a seed, also keep every Nth frame (PPM) beside it (default 0)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -40,6 +45,29 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/vorlane-run.XXXXXX")
 source "$root/tools/virtual-display.sh"
 start_virtual_display "$work"
 pids+=("$VIRTUAL_DISPLAY_PID")
+
+if [ -n "${VORLANE_RUN_SEED:-}" ]; then
+    mkdir -p "$work/frames"
+    cc -O2 -shared -fPIC -o "$work/seeded_frames.so" "$root/tools/seeded_frames.c" -ldl -lGL
+    echo "running $saver -window${*:+ $*} on a virtual display ($DISPLAY), seed $VORLANE_RUN_SEED," \
+        "for $seconds s of its clock"
+    VORLANE_SEED_TIME=$VORLANE_RUN_SEED VORLANE_SEED_SECONDS=$seconds \
+        VORLANE_SEED_FRAME_STEP=${VORLANE_RUN_FRAME_STEP:-0} VORLANE_SEED_FRAME_DIR=$work/frames \
+        LD_PRELOAD=$work/seeded_frames.so "$saver" -window "$@" >"$work/saver.log" 2>&1 </dev/null &
+    pids+=($!)
+    # The saver's clock moves only while it waits for its next frame, so on a busy machine the
+    # run takes longer than its seconds: wait for the last frame, with a generous limit.
+    for _ in $(seq $((seconds * 100 + 6000))); do
+        [ -e "$work/frames/done" ] && break
+        kill -0 "${pids[-1]}" 2>/dev/null || break
+        sleep 0.05
+    done
+    [ -e "$work/frames/done" ] || { echo "no seeded frames (see $work/saver.log)" >&2; exit 1; }
+    convert "$work/frames/last.ppm" "$work/vorlane.png"
+    echo "screenshot: $work/vorlane.png"
+    echo "frames: $work/frames"
+    exit 0
+fi
 
 echo "running $saver -window${*:+ $*} on a virtual display ($DISPLAY) for $seconds s"
 "$saver" -window "$@" >"$work/saver.log" 2>&1 </dev/null &
