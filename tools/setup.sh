@@ -19,7 +19,7 @@ packages=(
   python3 python3-pil fonts-dejavu-core libjpeg-turbo-progs valgrind hyperfine clang-format
   man-db groff-base lintian zip stress-ng
   libwayland-dev wayland-protocols libxkbcommon-dev sway weston grim wtype cage xwayland
-  libwebp-dev libheif-dev libheif-examples webp msitools wixl xscreensaver
+  libwebp-dev libheif-dev libheif-examples webp msitools wixl xscreensaver gnuplot-nox
 )
 
 missing=()
