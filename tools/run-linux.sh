@@ -47,22 +47,10 @@ start_virtual_display "$work"
 pids+=("$VIRTUAL_DISPLAY_PID")
 
 if [ -n "${VORLANE_RUN_SEED:-}" ]; then
-    mkdir -p "$work/frames"
-    cc -O2 -shared -fPIC -o "$work/seeded_frames.so" "$root/tools/seeded_frames.c" -ldl -lGL
+    source "$root/tools/seeded-frames.sh"
     echo "running $saver -window${*:+ $*} on a virtual display ($DISPLAY), seed $VORLANE_RUN_SEED," \
         "for $seconds s of its clock"
-    VORLANE_SEED_TIME=$VORLANE_RUN_SEED VORLANE_SEED_SECONDS=$seconds \
-        VORLANE_SEED_FRAME_STEP=${VORLANE_RUN_FRAME_STEP:-0} VORLANE_SEED_FRAME_DIR=$work/frames \
-        LD_PRELOAD=$work/seeded_frames.so "$saver" -window "$@" >"$work/saver.log" 2>&1 </dev/null &
-    pids+=($!)
-    # The saver's clock moves only while it waits for its next frame, so on a busy machine the
-    # run takes longer than its seconds: wait for the last frame, with a generous limit.
-    for _ in $(seq $((seconds * 100 + 6000))); do
-        [ -e "$work/frames/done" ] && break
-        kill -0 "${pids[-1]}" 2>/dev/null || break
-        sleep 0.05
-    done
-    [ -e "$work/frames/done" ] || { echo "no seeded frames (see $work/saver.log)" >&2; exit 1; }
+    seeded_frames "$saver" "$work" "$VORLANE_RUN_SEED" "$seconds" "${VORLANE_RUN_FRAME_STEP:-0}" "$@"
     convert "$work/frames/last.ppm" "$work/vorlane.png"
     echo "screenshot: $work/vorlane.png"
     echo "frames: $work/frames"
