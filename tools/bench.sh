@@ -19,7 +19,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out=${VORLANE_BUILD_DIR:-$root/build}
 build=$out/bench
 results=$build/results
-plot=${VORLANE_BENCH_PLOT:-$results/frames.png}
+plot=$(realpath -m "${VORLANE_BENCH_PLOT:-$results/frames.png}")
 mkdir -p "$results"
 
 if [ "${1:-}" = --plot-only ]; then
