@@ -92,8 +92,8 @@ def frame_label(scene):
 
 def plot(results, cores, output):
     """Each frame scene's wall and CPU time per frame, median with the lowest and highest of
-    the five repetitions, with the saver's 2 rendering threads and with one per core, and the
-    floor beside them, as a PNG drawn by gnuplot."""
+    the five repetitions, with the saver's 2 rendering threads and with one per core, and beside
+    the wall times the floor with 2 threads, as a PNG drawn by gnuplot."""
     series = {}
     for threads, result in (("2", "frame_benchmark_2_threads"),
                             (cores, "frame_benchmark_all_threads")):
