@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The Wayland saver's descriptions of itself agree: the options that `vorlane-wayland -help`
-prints, its manual page resources/vorlane-wayland.6 and the README's ways of starting it.
+prints, its manual page resources/vorlane-wayland.6 and the ways of starting it that its page,
+docs/wayland.md, shows.
 
     documentation_test.py PROGRAM VERSION SOURCE_DIR
 """
@@ -76,18 +77,18 @@ class ManualPage(unittest.TestCase):
                            len(lines))
                 self.assertIn(f"default {value}", " ".join(lines[start:end]))
 
-    def test_shows_the_ways_of_starting_it_that_the_readme_shows(self):
-        readme = read(os.path.join(SOURCE, "README.md"))
+    def test_shows_the_ways_of_starting_it_that_the_wayland_page_shows(self):
+        guide = read(os.path.join(SOURCE, "docs", "wayland.md"))
         examples = example_lines(self.sections["DESCRIPTION"])
         for wanted in ("swayidle -w timeout 300 'vorlane-wayland'",
                        "exec vorlane-wayland --wallpaper",
                        "exec-once = vorlane-wayland --wallpaper"):
             with self.subTest(example=wanted):
                 self.assertIn(wanted, examples)
-                self.assertIn(wanted, readme)
+                self.assertIn(wanted, guide)
         locking = [line for line in examples if "swaylock" in line]
         self.assertEqual(len(locking), 1)
-        self.assertIn(locking[0], readme)
+        self.assertIn(locking[0], guide)
 
     def test_renders_without_warnings(self):
         expect_page_renders_cleanly(self, self.path)

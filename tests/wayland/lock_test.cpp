@@ -627,10 +627,10 @@ TEST_F(SwayLock, DaemonizeReturnsOnlyOnceTheSessionIsLocked) {
     EXPECT_TRUE(windowShows(true));
 }
 
-// The README's swayidle line for the lock, with a timeout of two seconds for five minutes, and
-// without its before-sleep (the root has no logind to announce a sleep).
+// The Wayland guide's swayidle line for the lock (docs/wayland.md), with a timeout of two seconds
+// for five minutes, and without its before-sleep (the root has no logind to announce a sleep).
 std::string readmeIdleLine() {
-    const std::string readme = readFile(VORLANE_SOURCE_DIR "/README.md");
+    const std::string readme = readFile(VORLANE_SOURCE_DIR "/docs/wayland.md");
     size_t at = readme.find("swayidle -w timeout 300 'vorlane-wayland --lock");
     if (at == std::string::npos) return "";
     std::string line = readme.substr(at, readme.find('\n', at) - at);
@@ -640,9 +640,9 @@ std::string readmeIdleLine() {
     return line;
 }
 
-TEST_F(SwayLock, SwayidleOfTheReadmeLocksWhenTheSessionIsIdle) {
+TEST_F(SwayLock, SwayidleAsTheGuideHasItLocksWhenTheSessionIsIdle) {
     const std::string line = readmeIdleLine();
-    ASSERT_NE(line, "") << "the README gives no swayidle line for the lock";
+    ASSERT_NE(line, "") << "docs/wayland.md gives no swayidle line for the lock";
     SaverProcess idle;
     const passwd* user = getpwnam(kUser);
     ASSERT_NE(user, nullptr);
