@@ -178,3 +178,15 @@ void stopPainting(DesktopPainter& painter) {
     wl_display_disconnect(painter.display);
     painter = DesktopPainter();
 }
+
+std::vector<int> blockColoursOn(const Image& shot) {
+    return desktopColourCounts(shot.rgb.size() / 3, [&](size_t i, int channel) {
+        return static_cast<int>(shot.rgb[i * 3 + static_cast<size_t>(channel)]);
+    });
+}
+
+long blockPixels(const Image& shot) {
+    long total = 0;
+    for (int count : blockColoursOn(shot)) total += count;
+    return total;
+}

@@ -43,3 +43,9 @@ bool paintDesktop(const Compositor& compositor,
                   DesktopPainter* out, std::string* problem);
 
 void stopPainting(DesktopPainter& painter);
+
+// How many pixels of a screenshot are near each block colour (as desktopColourCounts).
+std::vector<int> blockColoursOn(const Image& shot);
+
+// How many pixels of a screenshot are near any block colour.
+long blockPixels(const Image& shot);

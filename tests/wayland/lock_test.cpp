@@ -17,8 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/pictures/desktop_blocks.h"
 #include "tests/support/saver_process.h"
 #include "tests/wayland/compositor.h"
+#include "tests/wayland/desktop_painter.h"
 #include "tests/wayland/saver_pictures.h"
 #include "tests/wayland/test_client.h"
 
@@ -441,6 +443,100 @@ TEST_F(SwayLock, APasswordWithALetterOfASecondLayoutUnlocks) {
         ASSERT_TRUE(pressTestKey(client_, code, false));
     }
     expectUnlocked(saver);
+}
+
+TEST_F(SwayLock, APasswordWithAccentsTypedThroughADeadKeyOrAComposeSequenceUnlocks) {
+    // The keys are the same US positions in both keymaps of a case: only the dead key or the
+    // Compose key of the second one (as a user's layout or xkb option compose:ralt gives it),
+    // and the compose table of the saver's UTF-8 locale, make the accented letter.
+    struct Case {
+        const char* name;
+        const char* password;
+        const char* keymap;
+        bool compose;      // the Right Alt key (Compose in the keymap) pressed first
+        const char* keys;  // typed by US key positions, as typeOnTestKeyboard does
+    };
+    const Case cases[] = {
+        {"dead acute of us(intl)",
+         "caf\xc3\xa9"
+         "9",
+         "pc+us(intl)", false, "caf'e9"},
+        {"Compose \" o", "\xc3\xb6l7", "pc+us+compose(ralt)", true, "\"ol7"},
+    };
+    constexpr std::uint32_t kRightAlt = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (&c != cases) SetUp();
+        ASSERT_TRUE(setPassword(c.password));
+        SaverProcess saver;
+        saver.setVariable("LC_ALL", "C.UTF-8");
+        startLock(saver, {});
+        ASSERT_TRUE(lockedForReal()) << saver.errors();
+        // With the plain US keymap the same keys type the apostrophe or quote and the bare
+        // letter: refused, and the refusal proves the keys reach the locker.
+        if (c.compose) {
+            ASSERT_TRUE(pressTestKey(client_, kRightAlt, true));
+            ASSERT_TRUE(pressTestKey(client_, kRightAlt, false));
+        }
+        ASSERT_TRUE(typeOnTestKeyboard(client_, std::string(c.keys) + "\n"));
+        ASSERT_TRUE(refusalsCome(saver, 1)) << saver.errors();
+        ASSERT_TRUE(setTestKeymap(client_, c.keymap));
+        if (c.compose) {
+            ASSERT_TRUE(pressTestKey(client_, kRightAlt, true));
+            ASSERT_TRUE(pressTestKey(client_, kRightAlt, false));
+        }
+        ASSERT_TRUE(typeOnTestKeyboard(client_, std::string(c.keys) + "\n"));
+        expectUnlocked(saver);
+        EXPECT_EQ(saver.errors(), kRefused);
+        TearDown();
+    }
+    ASSERT_TRUE(setPassword(kPassword));
+}
+
+TEST_F(SwayLock, WithDesktopTheCardsShowTheOutputAsItWasBeforeTheLock) {
+    // Eight blocks of colours of their own, and no window over them: a card cut from a copy
+    // taken after the lock would show the lock's own surface, never these colours.
+    disconnectTestClient(client_);
+    const char* clientProblem = "";
+    ASSERT_TRUE(connectTestClient(compositor_, &client_, &clientProblem)) << clientProblem;
+    DesktopPainter painter;
+    std::string problem;
+    ASSERT_TRUE(paintDesktop(compositor_, {{"HEADLESS-1", {0, 0, 4, 2, 0}}}, &painter, &problem))
+        << problem;
+    bool painted = false;
+    const double paintedBy = secondsNow() + kLockSeconds;
+    while (!painted && secondsNow() < paintedBy) {
+        Image desktop;
+        painted = screenshot(compositor_, "HEADLESS-1", &desktop) &&
+                  desktopColoursShown(blockColoursOn(desktop), desktop.width * desktop.height / 10)
+                          .size() == 8;
+        if (!painted) pause(0.1);
+    }
+    ASSERT_TRUE(painted) << "the output does not show its eight blocks";
+    SaverProcess saver;
+    startLock(saver, {"--desktop"});
+    ASSERT_TRUE(lockedForReal()) << saver.errors();
+    // Pictures of the lock (the blocks covered but for what the cards carry) with the blocks'
+    // colours on the cards.
+    bool onCards = false;
+    const double deadline = secondsNow() + 60.0;
+    while (!onCards && secondsNow() < deadline && saver.running()) {
+        Image shot;
+        onCards = screenshot(compositor_, "HEADLESS-1", &shot) &&
+                  blockPixels(shot) < static_cast<long>(shot.width) * shot.height / 2 &&
+                  !desktopColoursShown(blockColoursOn(shot), 300).empty();
+        if (!onCards) pause(0.1);
+    }
+    EXPECT_TRUE(onCards) << "the lock's cards show none of the desktop's colours\n"
+                         << saver.errors();
+    ASSERT_TRUE(lockedForReal()) << saver.errors();
+    ASSERT_TRUE(typeOnTestKeyboard(client_, std::string(kPassword) + "\n"));
+    int status = 0;
+    ASSERT_TRUE(saver.waitForExit(kExitSeconds, &status)) << "still locked";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << saver.errors();
+    EXPECT_EQ(saver.errors(), "");
+    stopPainting(painter);
 }
 
 TEST_F(SwayLock, AKeyboardThatAppearsOnlyAfterTheLockIsAnswered) {

@@ -458,18 +458,6 @@ TEST_F(SwaySaver, HidesThePointerOverItsSurfaces) {
     EXPECT_TRUE(saver.running()) << saver.errors();
 }
 
-std::vector<int> blockColoursOn(const Image& shot) {
-    return desktopColourCounts(shot.rgb.size() / 3, [&](size_t i, int channel) {
-        return static_cast<int>(shot.rgb[i * 3 + static_cast<size_t>(channel)]);
-    });
-}
-
-long blockPixels(const Image& shot) {
-    long total = 0;
-    for (int count : blockColoursOn(shot)) total += count;
-    return total;
-}
-
 TEST_F(SwaySaver, DesktopCutsTheCardsFromACopyOfEveryOutput) {
     // Eight blocks of colours of their own on each output.
     startCompositor({{800, 600, 1}, {640, 480, 1}});
