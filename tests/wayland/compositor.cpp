@@ -289,13 +289,21 @@ bool startCage(Compositor* out, std::string* problem) {
     return false;
 }
 
-bool startLabwc(Compositor* out, std::string* problem) {
+bool startLabwc(Compositor* out, std::string* problem, const std::string& rcXml) {
     out->kind = CompositorKind::Labwc;
     if (!makeTestDirectory(out, problem)) return false;
     std::vector<std::string> argv;
     if (!unprivileged(*out, &argv, problem)) return false;
     const std::string config = out->directory + "/labwc";
     mkdir(config.c_str(), 0755);
+    if (!rcXml.empty()) {
+        std::ofstream rc(config + "/rc.xml", std::ios::binary);
+        rc << rcXml;
+        if (!rc.good()) {
+            *problem = "cannot write labwc's rc.xml";
+            return false;
+        }
+    }
     for (const char* word : {"labwc", "--config-dir"}) argv.push_back(word);
     argv.push_back(config);
     const std::vector<std::string> environment = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin",

@@ -78,8 +78,9 @@ bool startCage(Compositor* out, std::string* problem);
 
 // Starts labwc, the stacking compositor (layer shell and session lock, no tiling), on its
 // headless backend with one 1280 x 720 output, HEADLESS-1, and a configuration of its own that
-// starts nothing.
-bool startLabwc(Compositor* out, std::string* problem);
+// starts nothing; rcXml, when given, is its rc.xml (labwc has no commands from outside, so what
+// a test asks of it goes through keybinds there).
+bool startLabwc(Compositor* out, std::string* problem, const std::string& rcXml = "");
 
 // Kills the compositor (when sigkill, at once and without its teardown), waits for it and
 // removes its directory.

@@ -34,6 +34,18 @@ constexpr const char* kUser = "vorlanelock";
 constexpr const char* kPassword = "Kaleido-42!";
 constexpr const char* kRefused = "vorlane-wayland: the password was refused\n";
 const unsigned char kMagenta[3] = {255, 0, 255};
+// labwc takes no commands from outside: the test adds and removes an output of its headless
+// backend by keys of its keyboard, which labwc keeps for itself, also while locked.
+constexpr const char* kVirtualOutput = "VIRTUAL-1";
+constexpr std::uint32_t kAddOutputKey = 67;     // F9
+constexpr std::uint32_t kRemoveOutputKey = 68;  // F10
+constexpr const char* kLabwcRcXml =
+    "<?xml version=\"1.0\"?>\n<labwc_config><keyboard>\n"
+    "<keybind key=\"F9\" allowWhenLocked=\"yes\">"
+    "<action name=\"VirtualOutputAdd\" output_name=\"VIRTUAL-1\"/></keybind>\n"
+    "<keybind key=\"F10\" allowWhenLocked=\"yes\">"
+    "<action name=\"VirtualOutputRemove\" output_name=\"VIRTUAL-1\"/></keybind>\n"
+    "</keyboard></labwc_config>\n";
 
 // Once for the process: the user, with its password in /etc/shadow, and the package's PAM
 // service, both inside this run's copy of the root.
@@ -58,6 +70,13 @@ bool prepareUser(std::string* problem) {
     return made;
 }
 
+// Replaces a file of this run's copy of the root.
+bool writeRootFile(const char* path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    return file.good();
+}
+
 class SwayLock : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -65,7 +84,7 @@ protected:
         ASSERT_TRUE(prepareUser(&problem)) << problem;
         runCompositorsAs(kUser);
         if (labwc_) {
-            ASSERT_TRUE(startLabwc(&compositor_, &problem)) << problem;
+            ASSERT_TRUE(startLabwc(&compositor_, &problem, kLabwcRcXml)) << problem;
         } else {
             const char* floating =
                 "for_window [app_id=\"vorlane-test-window\"] floating enable, move position 0 "
@@ -209,6 +228,54 @@ protected:
         return false;
     }
 
+    // The cases that run on both compositors.
+    void fiftyWrongTries() {
+        // pam_unix without its pause after a failure, so that fifty take seconds, not minutes; the
+        // check is the same pam_unix against the same /etc/shadow.
+        ASSERT_TRUE(writeRootFile("/etc/pam.d/common-auth",
+                                  "auth [success=1 default=ignore] pam_unix.so nullok nodelay\n"
+                                  "auth requisite pam_deny.so\nauth required pam_permit.so\n"));
+        SaverProcess saver;
+        startLock(saver, {});
+        ASSERT_TRUE(lockedForReal()) << saver.errors();
+        for (size_t attempt = 1; attempt <= 50; ++attempt) {
+            ASSERT_TRUE(typeOnTestKeyboard(client_, "wrong" + std::to_string(attempt) + "\n"));
+            ASSERT_TRUE(refusalsCome(saver, attempt)) << attempt << "\n" << saver.errors();
+        }
+        ASSERT_TRUE(lockedForReal()) << saver.errors();
+        ASSERT_TRUE(typeOnTestKeyboard(client_, std::string(kPassword) + "\n"));
+        expectUnlocked(saver);
+    }
+
+    void kaleidoscopeGoesOnWhilePamIsSlow() {
+        // The package's service with a module in front that makes a failure take six seconds.
+        ASSERT_TRUE(writeRootFile("/etc/pam.d/vorlane",
+                                  "auth optional pam_faildelay.so delay=6000000\n"
+                                  "@include common-auth\n@include common-account\n"));
+        SaverProcess saver;
+        startLock(saver, {});
+        ASSERT_TRUE(lockedForReal()) << saver.errors();
+        ASSERT_TRUE(typeOnTestKeyboard(client_, "wrong\n"));
+        // Pictures for three seconds of the check: the drawing never waits for PAM, so each differs
+        // from the one before (a frame loop held by the check would show one picture throughout).
+        std::vector<Image> shots;
+        const double until = secondsNow() + 3.0;
+        while (secondsNow() < until) {
+            Image shot;
+            if (screenshot(compositor_, "HEADLESS-1", &shot)) shots.push_back(shot);
+        }
+        ASSERT_EQ(refusalsSaid(saver), 0u) << "the check was over before the pictures were";
+        size_t changes = 0;
+        for (size_t i = 1; i < shots.size(); ++i) changes += shots[i].rgb != shots[i - 1].rgb;
+        // Far fewer than the 150 frames of three seconds at the default rate, to allow for a busy
+        // machine; a frame loop held by the check would show no change at all.
+        EXPECT_GE(changes, 15u) << "of " << shots.size() << " pictures";
+        std::printf("%zu of %zu pictures changed during the check\n", changes, shots.size());
+        ASSERT_TRUE(refusalsCome(saver, 1)) << saver.errors();
+        ASSERT_TRUE(typeOnTestKeyboard(client_, std::string(kPassword) + "\n"));
+        expectUnlocked(saver);
+    }
+
     // The test's window is 200 x 150 magenta pixels.
     static long magentaPixels(const Image& shot) {
         long count = 0;
@@ -231,13 +298,6 @@ protected:
         SwayLock::SetUp();
     }
 };
-
-// Replaces a file of this run's copy of the root.
-bool writeRootFile(const char* path, const std::string& text) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << text;
-    return file.good();
-}
 
 bool setPassword(const std::string& password) {
     const std::string command = std::string("echo '") + kUser + ":" + password + "' | chpasswd";
@@ -308,6 +368,43 @@ TEST_F(LabwcLock, KilledWhileLockedItLeavesTheSessionLocked) {
         pumpTestClient(client_, 20);
     }
     EXPECT_GE(shots, 3);
+}
+
+TEST_F(LabwcLock, OutputsAddedAndRemovedWhileLockedShowTheKaleidoscope) {
+    SaverProcess saver;
+    startLock(saver, {});
+    ASSERT_TRUE(lockedForReal()) << saver.errors();
+    Image none;
+    ASSERT_FALSE(screenshot(compositor_, kVirtualOutput, &none)) << "the output is there already";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(pressTestKey(client_, kAddOutputKey, true));
+        ASSERT_TRUE(pressTestKey(client_, kAddOutputKey, false));
+        bool added = false;
+        const double deadline = secondsNow() + kLockSeconds;
+        while (!added && secondsNow() < deadline) {
+            Image shot;
+            added = screenshot(compositor_, kVirtualOutput, &shot);
+            if (!added) pause(0.1);
+        }
+        ASSERT_TRUE(added) << "labwc added no output";
+        EXPECT_TRUE(outputShowsKaleidoscope(kVirtualOutput, 1920, 1080)) << saver.errors();
+        ASSERT_TRUE(pressTestKey(client_, kRemoveOutputKey, true));
+        ASSERT_TRUE(pressTestKey(client_, kRemoveOutputKey, false));
+        bool removed = false;
+        const double removedBy = secondsNow() + kLockSeconds;
+        while (!removed && secondsNow() < removedBy) {
+            Image shot;
+            removed = !screenshot(compositor_, kVirtualOutput, &shot);
+            if (!removed) pause(0.1);
+        }
+        ASSERT_TRUE(removed) << "labwc did not remove the output";
+        ASSERT_TRUE(lockedForReal()) << saver.errors();
+    }
+    ASSERT_TRUE(typeOnTestKeyboard(client_, std::string(kPassword) + "\n"));
+    expectUnlocked(saver);
+    // No protocol error, no line at all.
+    EXPECT_EQ(saver.errors(), "");
 }
 
 TEST_F(SwayLock, EditingKeysAndTypingDuringTheCheckAreTakenAsTheUserMeantThem) {
@@ -395,21 +492,11 @@ TEST_F(SwayLock, KilledWhileLockedItLeavesTheSessionLockedUntilANewLockUnlocksIt
 }
 
 TEST_F(SwayLock, FiftyWrongPasswordsInARowLeaveItLockedAndAnswering) {
-    // pam_unix without its pause after a failure, so that fifty take seconds, not minutes; the
-    // check is the same pam_unix against the same /etc/shadow.
-    ASSERT_TRUE(writeRootFile("/etc/pam.d/common-auth",
-                              "auth [success=1 default=ignore] pam_unix.so nullok nodelay\n"
-                              "auth requisite pam_deny.so\nauth required pam_permit.so\n"));
-    SaverProcess saver;
-    startLock(saver, {});
-    ASSERT_TRUE(lockedForReal()) << saver.errors();
-    for (size_t attempt = 1; attempt <= 50; ++attempt) {
-        ASSERT_TRUE(typeOnTestKeyboard(client_, "wrong" + std::to_string(attempt) + "\n"));
-        ASSERT_TRUE(refusalsCome(saver, attempt)) << attempt << "\n" << saver.errors();
-    }
-    ASSERT_TRUE(lockedForReal()) << saver.errors();
-    ASSERT_TRUE(typeOnTestKeyboard(client_, std::string(kPassword) + "\n"));
-    expectUnlocked(saver);
+    fiftyWrongTries();
+}
+
+TEST_F(LabwcLock, FiftyWrongPasswordsInARowLeaveItLockedAndAnswering) {
+    fiftyWrongTries();
 }
 
 TEST_F(SwayLock, AnInputOfTenThousandCharactersIsRefusedAndTheLockGoesOn) {
@@ -594,32 +681,11 @@ TEST_F(SwayLock, OutputsAddedUnpluggedOrChangedWhileLockedShowTheKaleidoscopeAtT
 }
 
 TEST_F(SwayLock, TheKaleidoscopeGoesOnWhilePamIsSlow) {
-    // The package's service with a module in front that makes a failure take six seconds.
-    ASSERT_TRUE(writeRootFile("/etc/pam.d/vorlane",
-                              "auth optional pam_faildelay.so delay=6000000\n"
-                              "@include common-auth\n@include common-account\n"));
-    SaverProcess saver;
-    startLock(saver, {});
-    ASSERT_TRUE(lockedForReal()) << saver.errors();
-    ASSERT_TRUE(typeOnTestKeyboard(client_, "wrong\n"));
-    // Pictures for three seconds of the check: the drawing never waits for PAM, so each differs
-    // from the one before (a frame loop held by the check would show one picture throughout).
-    std::vector<Image> shots;
-    const double until = secondsNow() + 3.0;
-    while (secondsNow() < until) {
-        Image shot;
-        if (screenshot(compositor_, "HEADLESS-1", &shot)) shots.push_back(shot);
-    }
-    ASSERT_EQ(refusalsSaid(saver), 0u) << "the check was over before the pictures were";
-    size_t changes = 0;
-    for (size_t i = 1; i < shots.size(); ++i) changes += shots[i].rgb != shots[i - 1].rgb;
-    // Far fewer than the 150 frames of three seconds at the default rate, to allow for a busy
-    // machine; a frame loop held by the check would show no change at all.
-    EXPECT_GE(changes, 15u) << "of " << shots.size() << " pictures";
-    std::printf("%zu of %zu pictures changed during the check\n", changes, shots.size());
-    ASSERT_TRUE(refusalsCome(saver, 1)) << saver.errors();
-    ASSERT_TRUE(typeOnTestKeyboard(client_, std::string(kPassword) + "\n"));
-    expectUnlocked(saver);
+    kaleidoscopeGoesOnWhilePamIsSlow();
+}
+
+TEST_F(LabwcLock, TheKaleidoscopeGoesOnWhilePamIsSlow) {
+    kaleidoscopeGoesOnWhilePamIsSlow();
 }
 
 // Whether the output's middle shows the prompt: a dark panel over most of the rectangle of the
