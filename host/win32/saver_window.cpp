@@ -33,13 +33,29 @@ bool registerSaverClass() {
     return RegisterClassA(&windowClass) != 0;
 }
 
+// The preview takes the size of its parent's whole window rectangle.
+SIZE previewSize(HWND parent) {
+    RECT rect = {};
+    GetWindowRect(parent, &rect);
+    return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
 SIZE saverWindowSize(HWND parent) {
-    if (runMode == SaverMode::Preview) {
-        RECT rect = {};
-        GetWindowRect(parent, &rect);
-        return {rect.right - rect.left, rect.bottom - rect.top};
-    }
-    return primaryScreenSize();
+    return runMode == SaverMode::Preview ? previewSize(parent) : primaryScreenSize();
+}
+
+// A settings page may make its preview area before it gives it a size (0 by 0 at first), or
+// size it anew while the preview runs; a preview kept at its first size would show nothing, or
+// a part of the picture. So it takes its parent's size again before every look at whether it
+// can be seen (a preview still 0 by 0 could never be).
+void followPreviewParent(HWND window, HWND parent) {
+    const SIZE size = previewSize(parent);
+    RECT rect = {};
+    if (!GetWindowRect(window, &rect)) return;
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+    if (rect.left == 0 && rect.top == 0 && rect.right == size.cx && rect.bottom == size.cy) return;
+    SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
 // A preview must live in a window that its settings page owns and closes. The desktop window
@@ -157,6 +173,7 @@ void runFrameLoop(HWND window, HWND previewParent, HDC deviceContext, Renderer* 
         // looks before every frame (and before it asks whether it can be seen, so that a
         // window moved away comes back); it costs two metrics and the window's rectangle.
         if (runMode == SaverMode::Saver) coverPrimaryScreen(window);
+        if (previewParent != nullptr) followPreviewParent(window, previewParent);
         if (!canBeSeen(window)) {
             MsgWaitForMultipleObjectsEx(0, nullptr, kUnseenWaitMilliseconds, QS_ALLINPUT,
                                         MWMO_INPUTAVAILABLE);
