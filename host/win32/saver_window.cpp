@@ -172,7 +172,10 @@ void runFrameLoop(HWND window, HWND previewParent, HDC deviceContext, Renderer* 
         // plugged in) reaches the screen's metrics and sends no message. So the saver also
         // looks before every frame (and before it asks whether it can be seen, so that a
         // window moved away comes back); it costs two metrics and the window's rectangle.
-        if (runMode == SaverMode::Saver) coverPrimaryScreen(window);
+        if (runMode == SaverMode::Saver) {
+            coverPrimaryScreen(window);
+            watchPointer(*saverSettings);
+        }
         if (previewParent != nullptr) followPreviewParent(window, previewParent);
         if (!canBeSeen(window)) {
             MsgWaitForMultipleObjectsEx(0, nullptr, kUnseenWaitMilliseconds, QS_ALLINPUT,
@@ -231,13 +234,16 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     switch (message) {
         case WM_CREATE:
             saverSettings->windowHandle = window;
-            GetCursorPos(&saverSettings->cursorAnchor);
+            takeCursorAnchor(*saverSettings);
             saverSettings->startTick = GetTickCount();
             return DefWindowProcA(window, message, wParam, lParam);
         case WM_DISPLAYCHANGE:
-            // The cursor's anchor stays where it was taken: a change of the desktop is no
-            // input, and the pointer did not move.
-            if (runMode == SaverMode::Saver) coverPrimaryScreen(window);
+            // A change of the desktop is no input, but a smaller screen may have had the
+            // system move the pointer into it: the threshold counts from where it stands now.
+            if (runMode == SaverMode::Saver) {
+                coverPrimaryScreen(window);
+                watchPointer(*saverSettings);
+            }
             return DefWindowProcA(window, message, wParam, lParam);
         case WM_DESTROY:
             windowDestroyed = true;

@@ -1,7 +1,8 @@
 # Dismissal, password gate and configuration dialog.
 
-# The two numeric rules are portable: natively, under the sanitizers and under Wine.
+# The numeric rules and the pointer anchor are portable: natively, under the sanitizers and under Wine.
 vorlane_test(dismissal_rules_test dismissal_rules_test.cpp)
+vorlane_test(pointer_anchor_test pointer_anchor_test.cpp)
 
 if(WIN32)
     # The resources as the built .scr carries them. Wine maps the Unix root to drive Z:.
