@@ -13,6 +13,12 @@
 namespace {
 
 const char kClassName[] = "OpenGL";
+
+// The frame loop covers the primary screen again before every frame, but a modal loop (the
+// system's password prompt) keeps it waiting, while its own loop still delivers this timer to
+// the saver window; so the window follows the screen then too.
+const UINT_PTR kCoverScreenTimer = 1;
+const UINT kCoverScreenMilliseconds = 50;
 const char kWindowTitle[] = "SaverWindow";
 
 void showError(const char* text) {
@@ -29,6 +35,10 @@ bool registerSaverClass() {
     windowClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = saverWindowProc;
     windowClass.hInstance = instanceHandle;
+    // Where no frame has been drawn yet, the system paints black: the part a window gains when
+    // the desktop grows would otherwise show the desktop until the next frame, and no frame is
+    // drawn while the password prompt is up.
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     windowClass.lpszClassName = kClassName;
     return RegisterClassA(&windowClass) != 0;
 }
@@ -221,6 +231,7 @@ void runSaverWindow(HWND parent, int showCommand) {
     std::unique_ptr<Renderer> renderer(new (std::nothrow) Renderer(createScene));
     if (renderer) renderer->setUp(static_cast<int>(size.cx), static_cast<int>(size.cy));
     ShowWindow(window, saver ? saverShowCommand(showCommand) : showCommand);
+    if (saver) SetTimer(window, kCoverScreenTimer, kCoverScreenMilliseconds, nullptr);
 
     runFrameLoop(window, saver ? nullptr : parent, deviceContext, renderer.get());
 
@@ -245,6 +256,12 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
                 watchPointer(*saverSettings);
             }
             return DefWindowProcA(window, message, wParam, lParam);
+        case WM_TIMER:
+            if (wParam == kCoverScreenTimer && runMode == SaverMode::Saver) {
+                coverPrimaryScreen(window);
+                return 0;
+            }
+            return handleSaverMessage(window, message, wParam, lParam);
         case WM_DESTROY:
             windowDestroyed = true;
             PostQuitMessage(0);

@@ -20,7 +20,7 @@ if(WIN32)
     function(vorlane_stub_library target source output_name directory)
         add_library(${target} SHARED ${source})
         target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
-        target_link_libraries(${target} PRIVATE user32)
+        target_link_libraries(${target} PRIVATE user32 gdi32)
         set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${output_name}
             SUFFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/stubs/${directory}
             ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/stubs/${directory})

@@ -13,11 +13,8 @@ source "$(dirname "$0")/lib.sh"
 case_name=${1:?case}
 e2e_begin "display_change_$case_name" 1280x1024
 source "$(dirname "$0")/dismissal_lib.sh"
+source "$(dirname "$0")/display_change_lib.sh"
 
-# A green the turning background can never take (its colours' channels are sines a third of a
-# turn apart, so green never leads both red and blue by this much); a card that happens to show
-# it moves on, so screenshots are taken until one has none.
-desktop_colour='#17e523'
 threshold=50
 
 # CASE|where the pointer stands at the start|the sizes the screen takes, one after another,
@@ -29,52 +26,7 @@ cases=(
     "shrink-moves-pointer|1000,300|800x600|799,300"
 )
 
-add_mode() {  # WIDTHxHEIGHT
-    local width=${1%x*} height=${1#*x}
-    xrandr --newmode "$1" 1 "$width" "$width" "$width" "$width" \
-        "$height" "$height" "$height" "$height"
-    xrandr --addmode screen "$1"
-}
-
 pointer() { xdotool getmouselocation | sed 's/^x:\([0-9]*\) y:\([0-9]*\) .*/\1,\2/'; }
-
-root_size() { xwininfo -root | awk '/^  Width:/ { w = $2 } /^  Height:/ { h = $2 } END { print w "x" h }'; }
-system_screen() { e2e_field "$(e2e_helper window_probe OpenGL SaverWindow 0 1000)" screen; }
-system_screen_is() { [ "$(system_screen)" = "$1" ]; }
-saver_area() {
-    local probe
-    probe=$(e2e_helper window_probe OpenGL SaverWindow 0 1000) || return 1
-    echo "$(e2e_field "$probe" x),$(e2e_field "$probe" y) $(e2e_field "$probe" width)x$(e2e_field "$probe" height)"
-}
-saver_area_is() { [ "$(saver_area)" = "$1" ]; }
-saver_covers() {  # WIDTHxHEIGHT
-    kill -0 "$SCR_PID" 2>/dev/null || e2e_fail "the saver ended with the change to $1"
-    saver_area_is "0,0 $1"
-}
-
-# The change is made by the X server and must have reached the system before the saver is
-# judged: the root window has the new size, and so does Wine's primary screen.
-set_screen() {  # WIDTHxHEIGHT
-    xrandr --output screen --mode "$1"
-    e2e_expect "the display's size" "$(root_size)" = "$1"
-}
-
-# How many pixels of the screenshot, within the screen of the given size, are the desktop's.
-desktop_pixels() {  # IMAGE WIDTHxHEIGHT
-    convert "$1" -crop "$2+0+0" +repage -alpha off -fill black +opaque "$desktop_colour" \
-        -fill white -opaque "$desktop_colour" -format '%[fx:round(mean*w*h)]' info:
-}
-
-# A window that has just grown shows its new part once the next frame is swapped.
-no_desktop_showing() {  # WIDTHxHEIGHT
-    local shot=$E2E_WORK/screen-$1.png count
-    e2e_screenshot "$shot"
-    count=$(desktop_pixels "$shot" "$1")
-    [ "$count" -eq 0 ] && return 0
-    e2e_log "$count pixels of the desktop show at $1"
-    cp "$shot" "$E2E_WORK/uncovered-$1.png"
-    return 1
-}
 
 for entry in "${cases[@]}"; do
     IFS='|' read -r name start_pointer sizes end_pointer <<<"$entry"
