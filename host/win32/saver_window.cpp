@@ -13,13 +13,13 @@
 namespace {
 
 const char kClassName[] = "OpenGL";
+const char kWindowTitle[] = "SaverWindow";
 
 // The frame loop covers the primary screen again before every frame, but a modal loop (the
 // system's password prompt) keeps it waiting, while its own loop still delivers this timer to
 // the saver window; so the window follows the screen then too.
 const UINT_PTR kCoverScreenTimer = 1;
 const UINT kCoverScreenMilliseconds = 50;
-const char kWindowTitle[] = "SaverWindow";
 
 void showError(const char* text) {
     MessageBoxA(nullptr, text, "Error", MB_OK);
