@@ -47,6 +47,12 @@ protected:
         writeFile(dir_ + "/missing-module",
                   "auth required pam_vorlane_nowhere.so\n"
                   "account required pam_permit.so\n");
+        // Stacks whose modules answer oddly: none of them decides, or the one that decides
+        // fails in itself rather than refusing.
+        writeFile(dir_ + "/nothing-decides",
+                  "auth optional pam_faildelay.so delay=0\naccount required pam_permit.so\n");
+        writeFile(dir_ + "/module-fails",
+                  "auth required pam_exec.so quiet /bin/false\naccount required pam_permit.so\n");
         // Debian's way of making a wrong password cost time, made short.
         writeFile(dir_ + "/slow-deny",
                   "auth optional pam_faildelay.so delay=300000\n"
@@ -160,6 +166,8 @@ TEST_F(PamStack, GivesEachStacksAnswer) {
         {"exec", "", CheckResult::Refused},
         {"slow-deny", "anything", CheckResult::Refused},
         {"missing-module", "anything", CheckResult::Error},
+        {"nothing-decides", "anything", CheckResult::Refused},
+        {"module-fails", "anything", CheckResult::Error},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.service) + " " + c.password);
