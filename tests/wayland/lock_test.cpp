@@ -680,6 +680,25 @@ TEST_F(SwayLock, OutputsAddedUnpluggedOrChangedWhileLockedShowTheKaleidoscopeAtT
     EXPECT_EQ(saver.errors(), "");
 }
 
+TEST_F(SwayLock, OutputsPoweredOffWhileLockedLeaveItAnswering) {
+    // As swayidle's common line that powers the outputs off after the lock: no frame callbacks
+    // come for a powered-off output, and the lock must take keys and check them all the same.
+    // (Once powered on again, sway's headless outputs give grim no more pictures, so what they
+    // show then is not judged here.)
+    SaverProcess saver;
+    startLock(saver, {});
+    ASSERT_TRUE(lockedForReal()) << saver.errors();
+    ASSERT_TRUE(swayCommand(compositor_, "output * power off"));
+    ASSERT_TRUE(typeOnTestKeyboard(client_, "wrong\n"));
+    ASSERT_TRUE(refusalsCome(saver, 1)) << saver.errors();
+    ASSERT_TRUE(typeOnTestKeyboard(client_, std::string(kPassword) + "\n"));
+    int status = 0;
+    ASSERT_TRUE(saver.waitForExit(kExitSeconds, &status)) << "still locked";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << saver.errors();
+    EXPECT_EQ(saver.errors(), kRefused);
+}
+
 TEST_F(SwayLock, TheKaleidoscopeGoesOnWhilePamIsSlow) {
     kaleidoscopeGoesOnWhilePamIsSlow();
 }
