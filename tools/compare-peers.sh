@@ -71,7 +71,8 @@ wayland_saver=$build/host/wayland/vorlane-wayland
 show_on_sway=$build/tests/wayland/show_on_sway
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorlane-peers.XXXXXX")
-cc -O2 -shared -fPIC -o "$work/swap_counter.so" "$root/tools/swap_counter.c" -ldl
+source "$root/tools/saver-timing.sh"
+make_swap_counter "$work"
 home=$work/home
 mkdir -p "$home"
 printf 'grabDesktopImages:\tFalse\nchooseRandomImages:\tFalse\n' >"$home/.xscreensaver"
@@ -82,12 +83,6 @@ pids+=("$VIRTUAL_DISPLAY_PID")
 server=$VIRTUAL_DISPLAY_PID
 
 ticks=$(getconf CLK_TCK)
-cpu_ticks() {  # utime + stime of a process, all its threads, in clock ticks
-    sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'
-}
-swaps_of() {  # the count a saver's swap counter last wrote, 0 before its first swap
-    if [ -s "$1" ]; then tr -d ' \n' <"$1"; else echo 0; fi
-}
 
 results=$work/results
 : >"$results"
