@@ -95,7 +95,7 @@ bool followOutputs(SaverRun& run, const WaylandOptions& options) {
         if (!output->described || !coversOutput(*output, options)) continue;
         outputLogicalSize(*output, &surface.outputWidth, &surface.outputHeight);
         if (!openLayerSurface(run.session.compositor, run.session.layerShell, output->output,
-                              run.kind, &surface)) {
+                              run.kind, run.session.scaling, &surface)) {
             run.problem = "cannot make a layer surface";
             return false;
         }
@@ -177,6 +177,27 @@ bool waitAndDispatch(wl_display* display, int timeoutMilliseconds) {
     return wl_display_dispatch_pending(display) >= 0 && !compositorGone(display);
 }
 
+// In buffer pixels, what the frames of one moment may come to draw: every covered output's
+// surface (a window or a fullscreen toplevel: the largest output, which it may come to fill),
+// each at the larger of its mode and its logical size times its buffer scale.
+long long drawnPixels(const SaverRun& run, const WaylandOptions& options) {
+    long long total = 0;
+    long long largest = 0;
+    for (const std::unique_ptr<WaylandOutput>& output : run.session.outputs) {
+        if (!output->described) continue;
+        int width = 0;
+        int height = 0;
+        outputLogicalSize(*output, &width, &height);
+        const long long scaled = static_cast<long long>(width) * output->scale *
+                                 static_cast<long long>(height) * output->scale;
+        const long long mode = static_cast<long long>(output->modeWidth) * output->modeHeight;
+        const long long pixels = scaled > mode ? scaled : mode;
+        if (pixels > largest) largest = pixels;
+        if (coversOutput(*output, options)) total += pixels;
+    }
+    return run.usesLayers ? total : largest;
+}
+
 // In buffer pixels: the user's pictures get cells as large as the cards on the tallest output.
 int tallestSurfaceHeight(const SaverRun& run) {
     int tallest = run.toplevel.bufferHeight;
@@ -190,6 +211,26 @@ int millisecondsUntil(std::int64_t microseconds) {
     return static_cast<int>((microseconds + 999) / 1000);
 }
 
+bool startGl(SaverRun& run, const WaylandOptions& options);
+
+// An output added or grown beyond what llvmpipe's threads were chosen for: it reads their
+// count only when a GL display is made, so the renderer starts again on a new one. The scene
+// starts afresh and the user's pictures load again; the surfaces keep their roles.
+bool restartGl(SaverRun& run, const WaylandOptions& options) {
+    stopPictureLoader(run.pictures);
+    run.pictures = nullptr;
+    run.picturesStarted = false;
+    makeNothingCurrent(run);
+    run.renderer->tearDown();
+    run.renderer.reset();
+    releaseSurfaceGl(run.toplevel, run.gl);
+    for (const std::unique_ptr<WaylandOutput>& output : run.session.outputs) {
+        releaseSurfaceGl(output->surface, run.gl);
+    }
+    closeEglContext(run.gl);
+    return startGl(run, options);
+}
+
 // The compositor's events, then a frame whenever one is due and some surface may take it:
 // the scene advances once and every such surface draws that moment.
 LoopEnd runFrameLoop(SaverRun& run, const WaylandOptions& options) {
@@ -198,6 +239,10 @@ LoopEnd runFrameLoop(SaverRun& run, const WaylandOptions& options) {
     while (stopRequestSignal() == 0) {
         if (run.session.input.ended || run.toplevel.closeRequested) return LoopEnd::Dismissed;
         if (!followOutputs(run, options)) return LoopEnd::Failed;
+        if (softwareRendererNeedsMoreThreads(drawnPixels(run, options)) &&
+            !restartGl(run, options)) {
+            return LoopEnd::Failed;
+        }
         if (!run.usesLayers && run.toplevel.closed) return LoopEnd::Dismissed;
 
         collectReadySurfaces(run, &ready);
@@ -281,7 +326,7 @@ bool chooseSurfaces(SaverRun& run, const WaylandOptions& options) {
         }
         if (!openToplevelSurface(session.compositor, session.wmBase,
                                  output != nullptr ? output->output : nullptr, run.kind,
-                                 &run.toplevel)) {
+                                 run.session.scaling, &run.toplevel)) {
             run.problem = "cannot make a window";
             return false;
         }
@@ -294,8 +339,8 @@ bool chooseSurfaces(SaverRun& run, const WaylandOptions& options) {
 
 // The one place where OpenGL starts: the EGL context on the compositor's display, current
 // without a surface until the first output's frame, and the renderer set up in it.
-bool startGl(SaverRun& run) {
-    limitSoftwareRendererThreads();
+bool startGl(SaverRun& run, const WaylandOptions& options) {
+    limitSoftwareRendererThreads(drawnPixels(run, options));
     if (!openEglDisplay(EGL_PLATFORM_WAYLAND_KHR, run.session.display, &run.gl, &run.problem) ||
         !chooseEglWindowConfig(run.gl, 0, &run.problem) ||
         !createEglGlContext(run.gl, &run.problem) ||
@@ -369,7 +414,7 @@ int main(int argc, char** argv) {
         if (options.pictures.desktop) {
             prepareDesktopPictures(run.session, options.outputName, &run.pictureSettings);
         }
-        if (chooseSurfaces(run, options) && startGl(run)) end = runFrameLoop(run, options);
+        if (chooseSurfaces(run, options) && startGl(run, options)) end = runFrameLoop(run, options);
     }
     // Whatever failed, in the EGL set-up as much as in a frame: a lost connection is the cause.
     if (end == LoopEnd::Failed && compositorGone(run.session.display)) {

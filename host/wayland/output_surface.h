@@ -4,6 +4,7 @@
 #include <wayland-client.h>
 
 #include "host/linux/egl_context.h"
+#include "host/wayland/surface_scale.h"
 
 struct zwlr_layer_shell_v1;
 struct zwlr_layer_surface_v1;
@@ -21,9 +22,11 @@ enum class SurfaceKind {
 };
 
 // One surface the saver draws on, with its EGL window. Its size is the compositor's, in
-// logical pixels; the buffer is scale times as large on a HiDPI output.
+// logical pixels; the buffer has the compositor's preferred fractional scale where it says
+// one, else scale times the logical size on a HiDPI output.
 struct OutputSurface {
     wl_surface* surface = nullptr;
+    SurfaceScale scaling;  // how its buffers map onto it: a fractional or an integer scale
     zwlr_layer_surface_v1* layerSurface = nullptr;
     xdg_surface* xdgSurface = nullptr;
     xdg_toplevel* toplevel = nullptr;
@@ -50,25 +53,31 @@ struct OutputSurface {
 // without a buffer, so the compositor answers with its first configure. out's outputWidth and
 // outputHeight are set before.
 bool openLayerSurface(wl_compositor* compositor, zwlr_layer_shell_v1* layerShell, wl_output* output,
-                      SurfaceKind kind, OutputSurface* out);
+                      SurfaceKind kind, const ScaleGlobals& scaling, OutputSurface* out);
 
 // An xdg-shell toplevel: Fullscreen on output (any output when null), or Window; out's
 // outputWidth and outputHeight are set before.
 bool openToplevelSurface(wl_compositor* compositor, xdg_wm_base* wmBase, wl_output* output,
-                         SurfaceKind kind, OutputSurface* out);
+                         SurfaceKind kind, const ScaleGlobals& scaling, OutputSurface* out);
 
 // Whether a frame may be drawn on it now: configured, not closed, not waiting for the
 // compositor's frame callback.
 bool readyToDraw(const OutputSurface& surface);
 
 // Makes the EGL window and surface once it is configured, and follows its size and scale
-// after; leaves the context current on it for the frame.
+// (the preferred fractional one, else the integer `scale`) after; leaves the context current
+// on it for the frame. With VORLANE_WAYLAND_BUFFER_LOG set, every new buffer size goes to
+// standard error as a line of its own.
 bool prepareSurfaceForFrame(OutputSurface& surface, const EglContext& context, int scale,
                             const char** problem);
 
 // Asks for the callback that says when the compositor wants the next frame; the swap that
 // follows commits the request with the frame.
 void requestFrameCallback(OutputSurface& surface);
+
+// Releases the EGL surface and window alone, for a new GL display: the surface keeps its role,
+// and its next frame makes them again. The context must not be current on the surface.
+void releaseSurfaceGl(OutputSurface& surface, const EglContext& context);
 
 // Releases the EGL surface and window, the roles and the surface, each only when it is there,
 // and clears them. The context must not be current on the surface.

@@ -124,6 +124,7 @@ void registryGlobal(void* data, wl_registry* registry, std::uint32_t name, const
         session.seat =
             bindGlobal<wl_seat>(registry, name, &wl_seat_interface, version, kSeatVersion);
         listenToSeat(session.seat, &session.input);
+    } else if (bindScaleGlobal(&session.scaling, registry, name, interface, version)) {
     } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
         std::unique_ptr<WaylandOutput> output(new WaylandOutput);
         output->globalName = name;
@@ -281,6 +282,7 @@ void closeWaylandSession(WaylandSession& session) {
         }
         session.seat = nullptr;
     }
+    releaseScaleGlobals(session.scaling);
     if (session.xdgOutputManager != nullptr) {
         zxdg_output_manager_v1_destroy(session.xdgOutputManager);
         session.xdgOutputManager = nullptr;

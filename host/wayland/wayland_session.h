@@ -9,6 +9,7 @@
 
 #include "host/wayland/dismissal_input.h"
 #include "host/wayland/output_surface.h"
+#include "host/wayland/surface_scale.h"
 
 struct zwlr_layer_shell_v1;
 struct xdg_wm_base;
@@ -47,6 +48,7 @@ struct WaylandSession {
     zwlr_layer_shell_v1* layerShell = nullptr;
     xdg_wm_base* wmBase = nullptr;
     zxdg_output_manager_v1* xdgOutputManager = nullptr;
+    ScaleGlobals scaling;  // fractional scales, where the compositor has them
     wl_seat* seat = nullptr;
     std::vector<std::unique_ptr<WaylandOutput>> outputs;
     // Outputs removed since the frame loop last looked; their surfaces still need releasing
