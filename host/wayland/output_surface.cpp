@@ -74,12 +74,11 @@ const wl_callback_listener kFrameListener = {frameDone};
 
 // For the tests and for anyone who wants to see what the compositor is given: every new buffer
 // size, with the surface's logical size and the scale (in 120ths) between them.
-void logBufferSize(const OutputSurface& surface, int bufferWidth, int bufferHeight, int scale) {
+void logBufferSize(const OutputSurface& surface, int bufferWidth, int bufferHeight, int scale120) {
     static const bool wanted = std::getenv("VORLANE_WAYLAND_BUFFER_LOG") != nullptr;
     if (!wanted) return;
     std::fprintf(stderr, "vorlane-wayland: buffer %dx%d for a surface of %dx%d at scale %d/120\n",
-                 bufferWidth, bufferHeight, surface.width, surface.height,
-                 surfaceScale120(surface.scaling, scale));
+                 bufferWidth, bufferHeight, surface.width, surface.height, scale120);
 }
 
 }  // namespace
@@ -157,8 +156,11 @@ bool prepareSurfaceForFrame(OutputSurface& surface, const EglContext& context, i
     }
     // Goes to the compositor with the swap's commit, and so with the buffer it fits.
     applySurfaceScale(surface.scaling, surface.width, surface.height, scale);
-    if (bufferWidth != surface.bufferWidth || bufferHeight != surface.bufferHeight) {
-        logBufferSize(surface, bufferWidth, bufferHeight, scale);
+    const int scale120 = surfaceScale120(surface.scaling, scale);
+    if (bufferWidth != surface.bufferWidth || bufferHeight != surface.bufferHeight ||
+        scale120 != surface.bufferScale120) {
+        logBufferSize(surface, bufferWidth, bufferHeight, scale120);
+        surface.bufferScale120 = scale120;
     }
     const bool first = surface.bufferWidth == 0;
     surface.scale = scale;
@@ -189,6 +191,7 @@ void releaseSurfaceGl(OutputSurface& surface, const EglContext& context) {
     }
     surface.bufferWidth = 0;
     surface.bufferHeight = 0;
+    surface.bufferScale120 = 0;
 }
 
 void closeOutputSurface(OutputSurface& surface, const EglContext& context) {

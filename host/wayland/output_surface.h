@@ -44,6 +44,7 @@ struct OutputSurface {
     int scale = 1;
     int bufferWidth = 0;  // what the EGL window has, to see when it must follow
     int bufferHeight = 0;
+    int bufferScale120 = 0;       // and the scale between them and the logical size, in 120ths
     bool configured = false;      // a configure has been acknowledged
     bool closed = false;          // the compositor took it away (the layer surface's closed)
     bool closeRequested = false;  // the window's close button
