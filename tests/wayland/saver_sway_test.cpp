@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -213,7 +214,10 @@ std::string lastBufferLine(const std::string& errors) {
 TEST_F(SwaySaver, DrawsAtTheOutputsOwnPixelsAtEveryFractionalScaleAndFollowsItsChanges) {
     startCompositor({{1920, 1080, 1}}, "output HEADLESS-1 scale 1.5\n");
     if (!client_.offersFractionalScale) {
-        GTEST_SKIP() << "this sway offers no fractional scales (sway 1.8 on has them: "
+        // Where the compositor is known to have them, a missing global is a fault of the set-up.
+        ASSERT_EQ(std::getenv("VORLANE_FRACTIONAL_SCALE_EXPECTED"), nullptr)
+            << "this sway offers no fractional scales";
+        GTEST_SKIP() << "this sway offers no fractional scales (Debian 13's sway 1.10 has them: "
                         "tools/in-debian13.sh runs the test in Debian 13)";
     }
     SaverProcess saver;
