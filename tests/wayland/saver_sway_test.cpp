@@ -220,9 +220,6 @@ TEST_F(SwaySaver, DrawsAtTheOutputsOwnPixelsAtEveryFractionalScaleAndFollowsItsC
         GTEST_SKIP() << "this sway offers no fractional scales (Debian 13's sway 1.10 has them: "
                         "tools/in-debian13.sh runs the test in Debian 13)";
     }
-    SaverProcess saver;
-    saver.setVariable("VORLANE_WAYLAND_BUFFER_LOG", "1");
-    ASSERT_TRUE(startSaver(saver, {}));
     struct Step {
         const char* scale;
         const char* buffer;  // what the saver must report
@@ -233,29 +230,39 @@ TEST_F(SwaySaver, DrawsAtTheOutputsOwnPixelsAtEveryFractionalScaleAndFollowsItsC
         {"2", "1920x1080 for a surface of 960x540 at scale 240/120"},
         {"1.5", "1920x1080 for a surface of 1280x720 at scale 180/120"},
     };
-    bool first = true;
-    for (const Step& step : steps) {
-        SCOPED_TRACE(std::string("scale ") + step.scale);
-        if (!first) {
-            ASSERT_TRUE(
-                swayCommand(compositor_, std::string("output HEADLESS-1 scale ") + step.scale));
+    // The saver's overlay and the wallpaper's background surface alike.
+    for (const char* mode : {"", "-wallpaper"}) {
+        SCOPED_TRACE(*mode != '\0' ? mode : "the saver");
+        ASSERT_TRUE(swayCommand(compositor_, "output HEADLESS-1 scale 1.5"));
+        SaverProcess saver;
+        saver.setVariable("VORLANE_WAYLAND_BUFFER_LOG", "1");
+        std::vector<std::string> arguments;
+        if (*mode != '\0') arguments.push_back(mode);
+        ASSERT_TRUE(startSaver(saver, arguments));
+        bool first = true;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string("scale ") + step.scale);
+            if (!first) {
+                ASSERT_TRUE(
+                    swayCommand(compositor_, std::string("output HEADLESS-1 scale ") + step.scale));
+            }
+            first = false;
+            // The first buffer may come at the integer scale, before the preferred one is known.
+            const double deadline = secondsNow() + kPictureSeconds;
+            while (lastBufferLine(saver.errors()) != step.buffer && secondsNow() < deadline) {
+                pause(0.1);
+            }
+            EXPECT_EQ(lastBufferLine(saver.errors()), step.buffer);
+            Image shot;
+            ASSERT_TRUE(waitForCover("HEADLESS-1", 1920, 1080, &shot)) << saver.errors();
+            EXPECT_LT(bestMirrorMismatch("HEADLESS-1"), 0.01);
         }
-        first = false;
-        // The first buffer may come at the integer scale, before the preferred one is known.
-        const double deadline = secondsNow() + kPictureSeconds;
-        while (lastBufferLine(saver.errors()) != step.buffer && secondsNow() < deadline) {
-            pause(0.1);
-        }
-        EXPECT_EQ(lastBufferLine(saver.errors()), step.buffer);
-        Image shot;
-        ASSERT_TRUE(waitForCover("HEADLESS-1", 1920, 1080, &shot)) << saver.errors();
-        EXPECT_LT(bestMirrorMismatch("HEADLESS-1"), 0.01);
+        // Its standard error holds the buffer lines, so endedBySignal's silence does not apply.
+        saver.signal(SIGTERM);
+        int status = 0;
+        ASSERT_TRUE(saver.waitForExit(kExitSeconds, &status));
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << saver.errors();
     }
-    // Its standard error holds the buffer lines, so endedBySignal's silence does not apply.
-    saver.signal(SIGTERM);
-    int status = 0;
-    ASSERT_TRUE(saver.waitForExit(kExitSeconds, &status));
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << saver.errors();
 }
 
 TEST_F(SwaySaver, ShowsThePicturesOfAFolderAndNamesTheFilesItSkips) {
