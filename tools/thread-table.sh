@@ -12,7 +12,8 @@
 # the most frames a second it can draw (the headroom). It prints the median over the rounds
 # with the lowest and highest, and for each size and core count the fewest threads that hold
 # the rate with headroom: a median of at least 48 frames a second at the default, and at least
-# VORLANE_TABLE_HEADROOM (default 1.2) times 50 when free-running.
+# VORLANE_TABLE_HEADROOM (default 1.2) times 50 when free-running; where none does, the count
+# that showed the most frames at the default.
 #   VORLANE_BUILD_DIR        where the build goes (default build/; this script uses build/peers)
 #   VORLANE_TABLE_SIZES      drawable sizes (default "1280x720 1920x1080 2560x1440 3840x2160")
 #   VORLANE_TABLE_CORES      core counts (default "1 2 4 5", each at most the machine's)
@@ -149,13 +150,13 @@ for key in sorted(runs, key=lambda k: (int(k[0].split("x")[0]), k[1], k[2])):
         chosen[(size, cores)] = threads
     print(f"| {size} | {cores} | {threads} | {spread(r['fps'], 1)} | {spread(r['ms'], 1)} "
           f"| {spread(r['top'], 1)} | {'yes' if holds else 'no'} |")
-print("\nthe fewest threads that hold the rate with headroom (else the most frames free-running):")
+print("\nthe fewest threads that hold the rate with headroom (else the most frames at the default):")
 for size, cores in sorted({(k[0], k[1]) for k in runs},
                           key=lambda k: (int(k[0].split("x")[0]), k[1])):
     if (size, cores) in chosen:
         print(f"  {size} on {cores} cores: {chosen[(size, cores)]}")
     else:
         best = max((k for k in runs if k[0] == size and k[1] == cores),
-                   key=lambda k: statistics.median(runs[k]["top"]))
+                   key=lambda k: statistics.median(runs[k]["fps"]))
         print(f"  {size} on {cores} cores: none holds it; most frames with {best[2]}")
 PY

@@ -24,13 +24,16 @@ struct SizeStep {
 };
 
 // From tools/thread-table.sh (the README's performance record): for each size, the fewest
-// threads with which the saver held 50 frames a second in its heavy scenes and could still
-// draw a fifth more. Larger frames take the last step: on so many pixels every core helps.
+// threads with which the saver held 50 frames a second with a fifth to spare, and where no
+// count held it, the count that showed the most frames. Up to 1280 x 720 the calling thread
+// alone holds the rate and costs least; beyond, each step of size takes more, and on one or two
+// cores little more helps. Larger frames take the last step. A count above the cores there are
+// is cut to them.
 const SizeStep kSteps[] = {
-    {1280LL * 720, {0, 1, 1, 1}},
-    {1920LL * 1080, {0, 1, 1, 1}},
-    {2560LL * 1440, {0, 1, 2, 2}},
-    {3840LL * 2160, {0, 1, 3, 4}},
+    {1280LL * 720, {0, 0, 0, 0}},
+    {1920LL * 1080, {0, 2, 2, 3}},
+    {2560LL * 1440, {1, 2, 4, 4}},
+    {3840LL * 2160, {1, 2, 4, 4}},
 };
 
 void setThreads(int threads) {
