@@ -28,7 +28,8 @@
 #                          (default 6, at most all of them)
 #   VORLANE_PEER_SECONDS   seconds measured per saver and round (default 10)
 #   VORLANE_PEER_WARMUP    seconds each saver runs before its window starts (default 3)
-#   VORLANE_PEER_SEED      the time() the seeded Linux saver seeds its scene from (default 4)
+#   VORLANE_PEER_SEED      the time() the seeded Linux saver seeds its scene from (default
+#                          1798000333, a time of this decade: see tools/thread-table.sh)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,7 +37,7 @@ out=${VORLANE_BUILD_DIR:-$root/build}
 rounds=${VORLANE_PEER_ROUNDS:-6}
 seconds=${VORLANE_PEER_SECONDS:-10}
 warmup=${VORLANE_PEER_WARMUP:-3}
-seed=${VORLANE_PEER_SEED:-4}
+seed=${VORLANE_PEER_SEED:-1798000333}
 all_cores=$(nproc)
 pinned=${VORLANE_PEER_CORES:-6}
 [ "$pinned" -le "$all_cores" ] || pinned=$all_cores

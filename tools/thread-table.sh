@@ -4,9 +4,9 @@
 # 1, 2, 4 and 5 of the machine's last cores (its affinity, which is what the rule reads), with
 # LP_NUM_THREADS = 0 (llvmpipe draws in the calling thread), 1, 2, … up to the cores it has.
 # Every run draws the same scenes: the preloaded swap counter (tools/swap_counter.c) fixes the
-# time() the saver seeds from. The default seed's first seconds cost the median of the first ten
-# seeds' at 1920 x 1080 (seed 7, the heaviest of them, large cards at many wedges, shows where
-# no count holds the rate). Each case runs twice, in interleaved rounds whose order
+# time() the saver seeds from. The default is a time of this decade whose first seconds cost the
+# median of seven such times' at 1920 x 1080; a small number would not do, since the generator's
+# first draw from it is near 0 and the first cards then all come out small. Each case runs twice, in interleaved rounds whose order
 # reverses every other round: at the default -delay (50 frames a second) for the frame rate
 # held and the CPU time of all the saver's threads per displayed frame, and with -delay 0 for
 # the most frames a second it can draw (the headroom). It prints the median over the rounds
@@ -20,7 +20,7 @@
 #   VORLANE_TABLE_ROUNDS     rounds (default 2)
 #   VORLANE_TABLE_SECONDS    seconds measured per run (default 4)
 #   VORLANE_TABLE_WARMUP     seconds each run draws before its window starts (default 2)
-#   VORLANE_TABLE_SEED       the time() the saver seeds from (default 4)
+#   VORLANE_TABLE_SEED       the time() the saver seeds from (default 1798000333)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,7 +30,7 @@ core_counts=${VORLANE_TABLE_CORES:-1 2 4 5}
 rounds=${VORLANE_TABLE_ROUNDS:-2}
 seconds=${VORLANE_TABLE_SECONDS:-4}
 warmup=${VORLANE_TABLE_WARMUP:-2}
-seed=${VORLANE_TABLE_SEED:-4}
+seed=${VORLANE_TABLE_SEED:-1798000333}
 headroom=${VORLANE_TABLE_HEADROOM:-1.2}
 all_cores=$(nproc)
 pids=()
