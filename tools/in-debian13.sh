@@ -1,25 +1,28 @@
 #!/usr/bin/env bash
 # Runs a command as root in a throw-away copy of the Debian 13 root (tools/debian13-root.sh).
-#   in-debian13.sh [--upper DIR] [--bind PATH]... -- COMMAND [ARG...]
+#   in-debian13.sh [--upper DIR] [--network] [--bind PATH]... -- COMMAND [ARG...]
 # The copy is an overlay whose writable layer is DIR (kept afterwards) or a folder of this run's
 # own (removed afterwards): the cached root is never written. It runs in mount, PID and network
 # namespaces of its own (the last so that X servers elsewhere on the machine leave it every
 # display number), with /proc, /sys, /dev, a private /dev/shm and fresh /tmp and /run; each
 # --bind PATH shows a host file or folder at the same path inside. Every mount belongs to the
 # namespace, and every process inside ends with COMMAND, so whatever way COMMAND ends, killed
-# too, no mount and no process of the run is left behind.
+# too, no mount and no process of the run is left behind. --network keeps the machine's network
+# (and its abstract sockets), for apt to install more into an --upper layer kept to try them.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 source "$here/tools/wine-env.sh"
 root=${VORLANE_DEBIAN13_ROOT:-$VORLANE_CACHE/debian13}
 
-usage() { echo "usage: in-debian13.sh [--upper DIR] [--bind PATH]... -- COMMAND [ARG...]" >&2; exit 2; }
+usage() { echo "usage: in-debian13.sh [--upper DIR] [--network] [--bind PATH]... -- COMMAND [ARG...]" >&2; exit 2; }
 upper=
+net=--net
 binds=()
 while [ $# -gt 0 ]; do
   case $1 in
     --upper) [ $# -ge 2 ] || usage; upper=$2; shift 2 ;;
+    --network) net=; shift ;;
     --bind) [ $# -ge 2 ] || usage; binds+=("$(realpath -e -- "$2")"); shift 2 ;;
     --) shift; break ;;
     *) usage ;;
@@ -76,7 +79,7 @@ exit $status
 # unshare ignores SIGTERM and SIGINT itself, so they go to the namespace's first process; and
 # a run killed outright takes unshare with it (the parent-death signal), which takes the rest.
 status=0
-setpriv --pdeathsig KILL unshare --mount --propagation private --pid --net --fork --kill-child \
+setpriv --pdeathsig KILL unshare --mount --propagation private --pid $net --fork --kill-child \
   bash -c "$inner" in-debian13 "$root" "$upper" "$run_dir/work" "$run_dir/merged" \
   "${binds[@]}" -- "$@" &
 ns=$!

@@ -1,12 +1,13 @@
 // Runs the real Wayland saver on Debian's sway, headless, and judges it by what sway shows
-// (grim's screenshots of each output) and by how the program ends; input comes from swaymsg's
-// cursor commands and wtype, as a user's would.
+// (grim's screenshots of each output) and by how the program ends; input comes from the test
+// client's virtual pointer and from wtype, as a user's would.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,11 @@ protected:
         return saver.start(arguments);
     }
 
+    // sway 1.10 gives a surface that appears under a still pointer the pointer only at the
+    // pointer's next move (sway 1.7 at once), as a real mouse gives it at its first nudge: one
+    // pixel, so that the pointer is in the saver and its moves count from there.
+    bool pointerIntoSaver() { return moveTestPointer(client_, 1, 0); }
+
     bool cursor(const std::string& words) {
         return swayCommand(compositor_, "seat - cursor " + words);
     }
@@ -124,7 +130,8 @@ protected:
     void expectCleanExit(SaverProcess& saver) {
         int status = 0;
         ASSERT_TRUE(saver.waitForExit(kExitSeconds, &status))
-            << "still running after " << kExitSeconds << " s";
+            << "still running after " << kExitSeconds << " s\n"
+            << saver.errors();
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n"
                                        << saver.errors();
         EXPECT_EQ(WEXITSTATUS(status), 0) << saver.errors();
@@ -186,20 +193,25 @@ TEST_F(SwaySaver, ShowsThePicturesOfAFolderAndNamesTheFilesItSkips) {
     removeFixtureFolder(folder);
 }
 
+// Linux's codes of the mouse buttons.
+constexpr std::uint32_t kLeftButton = 0x110;
+
 struct Dismissal {
     const char* name;
-    // How the user ends it: swaymsg seat commands ("cursor …"), or wtype's arguments.
-    std::vector<std::string> seatCommands;
+    // How the user ends it: wtype's arguments, or the virtual pointer as a mouse.
     std::vector<std::string> typed;
+    std::function<bool(TestClient&)> pointer;
 };
 
 TEST_F(SwaySaver, EndsWithStatusZeroOnAKeyAButtonAScrollOrAMovePastTheThreshold) {
     const Dismissal dismissals[] = {
-        {"a key", {}, {"x"}},
-        {"a button", {"cursor press button1", "cursor release button1"}, {}},
-        {"a scroll", {"cursor press button4", "cursor release button4"}, {}},
-        {"a move of 80 px", {"cursor move 80 0"}, {}},
-        {"a move of 12 px past -threshold 10", {"cursor move 0 12"}, {}},
+        {"a key", {"x"}, nullptr},
+        {"a button", {}, [](TestClient& c) { return clickTestPointer(c, kLeftButton); }},
+        {"a scroll", {}, [](TestClient& c) { return scrollTestPointer(c); }},
+        {"a move of 80 px", {}, [](TestClient& c) { return moveTestPointer(c, 80, 0); }},
+        {"a move of 12 px past -threshold 10",
+         {},
+         [](TestClient& c) { return moveTestPointer(c, 0, 12); }},
     };
     for (const Dismissal& dismissal : dismissals) {
         SCOPED_TRACE(dismissal.name);
@@ -211,8 +223,9 @@ TEST_F(SwaySaver, EndsWithStatusZeroOnAKeyAButtonAScrollOrAMovePastTheThreshold)
                                                      : std::vector<std::string>{}));
         Image shot;
         ASSERT_TRUE(waitForCover("HEADLESS-1", 640, 480, &shot)) << saver.errors();
-        for (const std::string& command : dismissal.seatCommands) {
-            ASSERT_TRUE(swayCommand(compositor_, "seat - " + command));
+        if (dismissal.pointer) {
+            ASSERT_TRUE(pointerIntoSaver());
+            ASSERT_TRUE(dismissal.pointer(client_));
         }
         if (!dismissal.typed.empty()) {
             std::vector<std::string> argv = {"wtype"};
@@ -230,17 +243,18 @@ TEST_F(SwaySaver, AMoveWithinTheThresholdDoesNotEndIt) {
     ASSERT_TRUE(startSaver(saver, {"-threshold", "50"}));
     Image shot;
     ASSERT_TRUE(waitForCover("HEADLESS-1", 640, 480, &shot)) << saver.errors();
+    ASSERT_TRUE(pointerIntoSaver());
     // 40 px, then back and 40 px the other way: never more than 50 from where it came in.
-    for (const char* move : {"cursor move 40 0", "cursor move -80 0", "cursor move 40 40"}) {
-        ASSERT_TRUE(swayCommand(compositor_, std::string("seat - ") + move));
-    }
+    ASSERT_TRUE(moveTestPointer(client_, 40, 0));
+    ASSERT_TRUE(moveTestPointer(client_, -80, 0));
+    ASSERT_TRUE(moveTestPointer(client_, 40, 40));
     // Moves that end it come through within a fraction of a second; these must not, for as
     // long as the saver goes on drawing.
     ASSERT_TRUE(keepsDrawing("HEADLESS-1"));
     pause(1.0);
     EXPECT_TRUE(saver.running()) << saver.errors();
     // The same pointer, 60 px from where it came in.
-    ASSERT_TRUE(swayCommand(compositor_, "seat - cursor move 0 20"));
+    ASSERT_TRUE(moveTestPointer(client_, 0, 20));
     expectCleanExit(saver);
 }
 
@@ -310,9 +324,8 @@ TEST_F(SwaySaver, WallpaperDrawsUnderAWindowLetsItsClicksThroughAndRestsWhileCov
     EXPECT_TRUE(keepsDrawing("HEADLESS-1"));
 
     // A click in the window reaches the window, not the wallpaper under it.
-    ASSERT_TRUE(cursor("set 100 75"));
-    ASSERT_TRUE(cursor("press button1"));
-    ASSERT_TRUE(cursor("release button1"));
+    ASSERT_TRUE(placeTestPointer(client_, 100, 75, 640, 480));
+    ASSERT_TRUE(clickTestPointer(client_, kLeftButton));
     const double clickDeadline = secondsNow() + kExitSeconds;
     while (client_.buttonsPressed == 0 && secondsNow() < clickDeadline) {
         pumpTestClient(client_, 100);
@@ -370,9 +383,8 @@ TEST_F(SwaySaver, InAWindowEndsOnEscapeButNotOnOtherKeysOrThePointer) {
     // wtype gives each key it types a key code of its own keymap, the first one the code that
     // is Escape on a PC keyboard: only the keymap says which key it is.
     ASSERT_EQ(runTool(compositor_, {"wtype", "x"}), 0);
-    ASSERT_TRUE(cursor("move 100 100"));
-    ASSERT_TRUE(cursor("press button1"));
-    ASSERT_TRUE(cursor("release button1"));
+    ASSERT_TRUE(moveTestPointer(client_, 100, 100));
+    ASSERT_TRUE(clickTestPointer(client_, kLeftButton));
     ASSERT_TRUE(keepsDrawing("HEADLESS-1"));
     pause(1.0);
     EXPECT_TRUE(saver.running()) << saver.errors();

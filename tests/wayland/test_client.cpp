@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -206,6 +207,56 @@ bool pumpTestClient(TestClient& client, int timeoutMilliseconds) {
         wl_display_cancel_read(client.display);
     }
     return wl_display_dispatch_pending(client.display) >= 0;
+}
+
+namespace {
+
+std::uint32_t eventTime() {
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
+}
+
+bool sendFrame(TestClient& client) {
+    zwlr_virtual_pointer_v1_frame(client.virtualPointer);
+    return wl_display_roundtrip(client.display) >= 0;
+}
+
+}  // namespace
+
+bool moveTestPointer(TestClient& client, double dx, double dy) {
+    if (client.virtualPointer == nullptr) return false;
+    zwlr_virtual_pointer_v1_motion(client.virtualPointer, eventTime(), wl_fixed_from_double(dx),
+                                   wl_fixed_from_double(dy));
+    return sendFrame(client);
+}
+
+bool placeTestPointer(TestClient& client, int x, int y, int width, int height) {
+    if (client.virtualPointer == nullptr) return false;
+    zwlr_virtual_pointer_v1_motion_absolute(
+        client.virtualPointer, eventTime(), static_cast<std::uint32_t>(x),
+        static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(width),
+        static_cast<std::uint32_t>(height));
+    return sendFrame(client);
+}
+
+bool clickTestPointer(TestClient& client, std::uint32_t button) {
+    if (client.virtualPointer == nullptr) return false;
+    zwlr_virtual_pointer_v1_button(client.virtualPointer, eventTime(), button,
+                                   WL_POINTER_BUTTON_STATE_PRESSED);
+    if (!sendFrame(client)) return false;
+    zwlr_virtual_pointer_v1_button(client.virtualPointer, eventTime(), button,
+                                   WL_POINTER_BUTTON_STATE_RELEASED);
+    return sendFrame(client);
+}
+
+bool scrollTestPointer(TestClient& client) {
+    if (client.virtualPointer == nullptr) return false;
+    zwlr_virtual_pointer_v1_axis_source(client.virtualPointer, WL_POINTER_AXIS_SOURCE_WHEEL);
+    zwlr_virtual_pointer_v1_axis_discrete(client.virtualPointer, eventTime(),
+                                          WL_POINTER_AXIS_VERTICAL_SCROLL, wl_fixed_from_int(15),
+                                          1);
+    return sendFrame(client);
 }
 
 void disconnectTestClient(TestClient& client) {

@@ -51,4 +51,12 @@ bool showTestWindow(TestClient& client, int width, int height, std::uint32_t col
 // Reads and handles what the compositor has sent, waiting at most timeoutMilliseconds.
 bool pumpTestClient(TestClient& client, int timeoutMilliseconds);
 
+// The virtual pointer as a mouse: moved by (dx, dy) layout pixels, put at (x, y) of a layout
+// width × height, a button (Linux's BTN_LEFT and so on) pressed and released, or the wheel turned
+// a notch; each sent as one frame, and true once the compositor has had it.
+bool moveTestPointer(TestClient& client, double dx, double dy);
+bool placeTestPointer(TestClient& client, int x, int y, int width, int height);
+bool clickTestPointer(TestClient& client, std::uint32_t button);
+bool scrollTestPointer(TestClient& client);
+
 void disconnectTestClient(TestClient& client);
