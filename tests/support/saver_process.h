@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -31,6 +32,13 @@ inline std::string readFile(const std::string& path) {
     std::fclose(file);
     return text;
 }
+// The saver the tests run: this build's, or the one that VORLANE_SAVER names, as when the tests
+// judge the saver a package installed.
+inline const char* saverProgram() {
+    const char* installed = std::getenv("VORLANE_SAVER");
+    return installed != nullptr && *installed != '\0' ? installed : VORLANE_PROGRAM;
+}
+
 // Defined below, with the other readings of /proc.
 inline double cpuSeconds(pid_t pid);
 
@@ -79,7 +87,7 @@ public:
         // the driver's own lists; LeakSanitizer would then report them as the program's leaks.
         environment.push_back(std::string("LD_PRELOAD=") + VORLANE_KEEP_DRIVER_LOADED);
 #endif
-        std::vector<std::string> argv = {VORLANE_PROGRAM};
+        std::vector<std::string> argv = {saverProgram()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
 
         posix_spawn_file_actions_t actions;
@@ -89,7 +97,7 @@ public:
         posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_TRUNC, 0);
         std::vector<char*> argvPointers = pointers(argv);
         std::vector<char*> environmentPointers = pointers(environment);
-        const int failed = posix_spawn(&pid_, VORLANE_PROGRAM, &actions, nullptr,
+        const int failed = posix_spawn(&pid_, saverProgram(), &actions, nullptr,
                                        argvPointers.data(), environmentPointers.data());
         posix_spawn_file_actions_destroy(&actions);
         if (failed != 0) pid_ = -1;

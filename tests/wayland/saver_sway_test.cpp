@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,20 +37,36 @@ protected:
 
     // sway with these outputs, the first `created` of them there from the start (all when -1),
     // the test's own virtual pointer and keyboard on its seat, and the pointer in the middle of
-    // the first output, where it will first enter the saver.
+    // the first output, where it will first enter the saver. With VORLANE_TEST_COMPOSITOR=labwc
+    // it is labwc, with the same outputs; the cases that ask sway for more than its outputs
+    // (extraConfig, created, swaymsg) are sway's alone.
     void startCompositor(const std::vector<HeadlessOutput>& outputs,
                          const std::string& extraConfig = "", int created = -1) {
         std::string problem;
-        ASSERT_TRUE(startSway(outputs, extraConfig, &compositor_, &problem, created)) << problem;
+        const char* chosen = std::getenv("VORLANE_TEST_COMPOSITOR");
+        if (chosen != nullptr && std::string(chosen) == "labwc") {
+            ASSERT_TRUE(startLabwc(outputs, &compositor_, &problem)) << problem;
+        } else {
+            ASSERT_TRUE(startSway(outputs, extraConfig, &compositor_, &problem, created))
+                << problem;
+        }
         const char* clientProblem = "";
         ASSERT_TRUE(connectTestClient(compositor_, &client_, &clientProblem)) << clientProblem;
         Image empty;
         ASSERT_TRUE(screenshot(compositor_, "HEADLESS-1", &empty));
         // Its background, and the pointer that it draws into the picture itself.
         std::copy(empty.at(0, 0), empty.at(0, 0) + 3, background_);
-        ASSERT_GT(shareOfColour(empty, background_), 0.9) << "sway shows more than its background";
-        ASSERT_TRUE(cursor("set " + std::to_string(outputs[0].width / 2) + " " +
-                           std::to_string(outputs[0].height / 2)));
+        ASSERT_GT(shareOfColour(empty, background_), 0.9)
+            << "the compositor shows more than its background";
+        int layoutWidth = 0;
+        int layoutHeight = 0;
+        for (const HeadlessOutput& output : outputs) {
+            layoutWidth += output.width / output.scale;
+            layoutHeight = std::max(layoutHeight, output.height / output.scale);
+        }
+        ASSERT_TRUE(placeTestPointer(client_, outputs[0].width / outputs[0].scale / 2,
+                                     outputs[0].height / outputs[0].scale / 2, layoutWidth,
+                                     layoutHeight));
     }
 
     // sway nested in a headless sway (see NestedSway), the guest the compositor the test judges;
@@ -333,11 +350,11 @@ TEST_F(SwaySaver, WallpaperDrawsUnderAWindowLetsItsClicksThroughAndRestsWhileCov
     EXPECT_EQ(client_.buttonsPressed, 1);
     EXPECT_TRUE(saver.running()) << saver.errors();
 
-    // Fullscreen, the window covers the whole output: sway sends the wallpaper no frame
+    // Fullscreen, the window covers the whole output: the compositor sends the wallpaper no frame
     // callbacks, and it must then use next to no CPU. Judged over windows of two seconds, until
     // one is quiet: the last frames before the cover may still be on their way.
-    ASSERT_TRUE(swayCommand(compositor_, "[app_id=\"vorlane-test-window\"] fullscreen enable"));
-    // The window's client answers sway's configure for fullscreen first.
+    ASSERT_TRUE(setTestWindowFullscreen(client_, true));
+    // The window answers the compositor's configure for fullscreen first.
     const double settled = secondsNow() + 0.5;
     while (secondsNow() < settled) pumpTestClient(client_, 50);
     double share = 1.0;
@@ -346,7 +363,9 @@ TEST_F(SwaySaver, WallpaperDrawsUnderAWindowLetsItsClicksThroughAndRestsWhileCov
     std::printf("the covered wallpaper used %.2f %% of a core\n", share * 100.0);
 
     // Uncovered, it draws again.
-    ASSERT_TRUE(swayCommand(compositor_, "[app_id=\"vorlane-test-window\"] fullscreen disable"));
+    ASSERT_TRUE(setTestWindowFullscreen(client_, false));
+    const double restored = secondsNow() + 0.5;
+    while (secondsNow() < restored) pumpTestClient(client_, 50);
     EXPECT_TRUE(keepsDrawing("HEADLESS-1"));
     saver.signal(SIGTERM);
     EXPECT_TRUE(endedBySignal(saver, SIGTERM, kExitSeconds));

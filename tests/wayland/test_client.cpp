@@ -99,7 +99,12 @@ void seatName(void*, wl_seat*, const char*) {}
 
 const wl_seat_listener kSeatListener = {seatCapabilities, seatName};
 
-void toplevelConfigure(void*, xdg_toplevel*, std::int32_t, std::int32_t, wl_array*) {}
+void toplevelConfigure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height,
+                       wl_array*) {
+    TestClient& client = clientOf(data);
+    client.configuredWidth = width;
+    client.configuredHeight = height;
+}
 void toplevelClose(void*, xdg_toplevel*) {}
 void toplevelBounds(void*, xdg_toplevel*, std::int32_t, std::int32_t) {}
 void toplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
@@ -133,6 +138,16 @@ wl_buffer* solidBuffer(TestClient& client) {
 void xdgSurfaceConfigure(void* data, xdg_surface* xdgSurface, std::uint32_t serial) {
     TestClient& client = clientOf(data);
     xdg_surface_ack_configure(xdgSurface, serial);
+    // Full screen, the compositor gives the output's size; back, it leaves the size to us.
+    const bool given = client.configuredWidth > 0 && client.configuredHeight > 0;
+    const int width = given ? client.configuredWidth : client.askedWidth;
+    const int height = given ? client.configuredHeight : client.askedHeight;
+    if (client.buffer != nullptr && (width != client.width || height != client.height)) {
+        wl_buffer_destroy(client.buffer);
+        client.buffer = nullptr;
+    }
+    client.width = width;
+    client.height = height;
     if (client.buffer == nullptr) client.buffer = solidBuffer(client);
     wl_surface_attach(client.surface, client.buffer, 0, 0);
     wl_surface_damage(client.surface, 0, 0, client.width, client.height);
@@ -179,8 +194,8 @@ bool connectTestClient(const Compositor& compositor, TestClient* out, const char
 
 bool showTestWindow(TestClient& client, int width, int height, std::uint32_t colour) {
     if (client.wmBase == nullptr || client.shm == nullptr) return false;
-    client.width = width;
-    client.height = height;
+    client.askedWidth = width;
+    client.askedHeight = height;
     client.colour = colour;
     client.surface = wl_compositor_create_surface(client.compositor);
     client.xdgSurface = xdg_wm_base_get_xdg_surface(client.wmBase, client.surface);
@@ -193,6 +208,16 @@ bool showTestWindow(TestClient& client, int width, int height, std::uint32_t col
         if (wl_display_dispatch(client.display) < 0) return false;
     }
     return wl_display_roundtrip(client.display) >= 0;
+}
+
+bool setTestWindowFullscreen(TestClient& client, bool fullscreen) {
+    if (client.toplevel == nullptr) return false;
+    if (fullscreen) {
+        xdg_toplevel_set_fullscreen(client.toplevel, nullptr);
+    } else {
+        xdg_toplevel_unset_fullscreen(client.toplevel);
+    }
+    return wl_display_flush(client.display) >= 0;
 }
 
 bool pumpTestClient(TestClient& client, int timeoutMilliseconds) {

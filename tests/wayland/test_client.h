@@ -35,8 +35,12 @@ struct TestClient {
     xdg_toplevel* toplevel = nullptr;
     wl_buffer* buffer = nullptr;
     wl_pointer* pointer = nullptr;
-    int width = 0;
+    int width = 0;  // of the buffer shown
     int height = 0;
+    int askedWidth = 0;  // as shown, when the compositor leaves the size to the window
+    int askedHeight = 0;
+    int configuredWidth = 0;  // as the compositor's last configure says, 0 when it leaves it
+    int configuredHeight = 0;
     std::uint32_t colour = 0;
     bool configured = false;
     int buttonsPressed = 0;  // on the window
@@ -47,6 +51,9 @@ bool connectTestClient(const Compositor& compositor, TestClient* out, const char
 
 // Shows a toplevel (app id "vorlane-test-window") filled with one colour (0xRRGGBB).
 bool showTestWindow(TestClient& client, int width, int height, std::uint32_t colour);
+
+// Asks the compositor to show the window full screen on its output, or no longer.
+bool setTestWindowFullscreen(TestClient& client, bool fullscreen);
 
 // Reads and handles what the compositor has sent, waiting at most timeoutMilliseconds.
 bool pumpTestClient(TestClient& client, int timeoutMilliseconds);

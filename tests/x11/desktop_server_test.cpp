@@ -214,7 +214,7 @@ protected:
         home = makeFixtureFolder();
         ASSERT_FALSE(home.empty());
         hack = home + "/vorlane";
-        const std::string bytes = readFile(VORLANE_PROGRAM);
+        const std::string bytes = readFile(saverProgram());
         ASSERT_TRUE(writeFixtureFile(hack, std::vector<unsigned char>(bytes.begin(), bytes.end())));
         const std::string settings =
             "timeout: 1:00:00\nmode: one\nselected: 0\nlock: False\n"
