@@ -15,6 +15,7 @@
 #include "tests/pictures/desktop_blocks.h"
 #include "tests/pictures/saver_picture_folder.h"
 #include "tests/support/saver_process.h"
+#include "tests/support/tested_desktops.h"
 #include "tests/wayland/compositor.h"
 #include "tests/wayland/desktop_painter.h"
 #include "tests/wayland/saver_pictures.h"
@@ -462,6 +463,40 @@ TEST_F(SwaySaver, HidesThePointerOverItsSurfaces) {
     }
     EXPECT_LT(best, 0.02);
     EXPECT_TRUE(saver.running()) << saver.errors();
+}
+
+TEST_F(SwaySaver, TheReadmesSwayidleLineStartsItAfterTheIdleTimeAndAKeyEndsIt) {
+    // The README's line, `swayidle -w timeout 300 'vorlane-wayland'`, with a second for five
+    // minutes, and the saver found on PATH as an installed one is.
+    startCompositor({{640, 480, 1}});
+    std::string program = saverProgram();
+    const std::string folder = program.substr(0, program.rfind('/'));
+    const std::string log = compositor_.directory + "/swayidle.log";
+    const double started = secondsNow();
+    const pid_t idle = startTool(compositor_,
+                                 {"env", "PATH=" + folder + ":/usr/bin:/bin", "swayidle", "-w",
+                                  "timeout", "1", program.substr(program.rfind('/') + 1)},
+                                 log);
+    ASSERT_GT(idle, 0);
+    Image shot;
+    const bool covered = waitForCover("HEADLESS-1", 640, 480, &shot);
+    const double after = secondsNow() - started;
+    EXPECT_TRUE(covered) << readFile(log);
+    EXPECT_GE(after, 1.0) << "covered before the idle time";
+    noteTestedDesktop("swayidle", "dpkg-query -W -f '${source:Upstream-Version}' swayidle");
+
+    // A key ends the saver, and the desktop shows again while swayidle waits for the next idle.
+    ASSERT_EQ(runTool(compositor_, {"wtype", "x"}), 0);
+    bool uncovered = false;
+    const double deadline = secondsNow() + kExitSeconds;
+    while (!uncovered && secondsNow() < deadline) {
+        uncovered =
+            screenshot(compositor_, "HEADLESS-1", &shot) && shareOfColour(shot, background_) > 0.9;
+        if (!uncovered) pause(0.1);
+    }
+    EXPECT_TRUE(uncovered) << readFile(log);
+    kill(idle, SIGTERM);
+    waitpid(idle, nullptr, 0);
 }
 
 std::vector<int> blockColoursOn(const Image& shot) {
