@@ -1,10 +1,13 @@
 #pragma once
 // What the end-to-end tests ran the savers on, for the README's table of desktops: each test
 // that starts a compositor or a screen saver daemon notes it, with the release it runs on (this
-// machine's, or the Debian 13 copy's that the test runs in) and the version that the program
-// itself reports. Nothing is noted unless VORLANE_TESTED_DESKTOPS names a folder; there each
-// release and desktop is one small file, so that tests side by side never write the same line
-// twice. tools/tested-desktops.sh makes the table of them.
+// machine's, or that of the Debian 13 copy the test runs in) and the version that the program
+// itself reports. The notes go into the build's folder (VORLANE_TESTED_DESKTOPS_DIR, or the
+// folder VORLANE_TESTED_DESKTOPS names), and only when it is there: the ctest fixture that runs
+// before the tests makes it empty. Each release and desktop is one small file in it, so that
+// tests side by side never write the same line twice. tools/tested-desktops.sh makes the table.
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -53,7 +56,10 @@ inline std::string reportedVersion(const std::string& command) {
 // version what versionCommand prints.
 inline void noteTestedDesktop(const std::string& desktop, const std::string& versionCommand) {
     const char* folder = std::getenv("VORLANE_TESTED_DESKTOPS");
-    if (folder == nullptr || *folder == '\0') return;
+#ifdef VORLANE_TESTED_DESKTOPS_DIR
+    if (folder == nullptr || *folder == '\0') folder = VORLANE_TESTED_DESKTOPS_DIR;
+#endif
+    if (folder == nullptr || *folder == '\0' || access(folder, W_OK) != 0) return;
     const std::string release = testedRelease();
     const std::string version = reportedVersion(versionCommand);
     std::string file = std::string(folder) + "/" + release + " " + desktop;
