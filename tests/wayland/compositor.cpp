@@ -286,6 +286,11 @@ bool startCage(Compositor* out, std::string* problem) {
     return false;
 }
 
+bool labwcChosen() {
+    const char* chosen = std::getenv("VORLANE_TEST_COMPOSITOR");
+    return chosen != nullptr && std::strcmp(chosen, "labwc") == 0;
+}
+
 bool startLabwc(const std::vector<HeadlessOutput>& outputs, Compositor* out, std::string* problem) {
     out->kind = CompositorKind::Labwc;
     if (!makeTestDirectory(out, problem)) return false;

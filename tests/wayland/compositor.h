@@ -64,6 +64,10 @@ void stopNestedSway(NestedSway& sway, bool sigkillGuest = false);
 // Whether sway lists an output of that name.
 bool swayHasOutput(const Compositor& compositor, const std::string& outputName);
 
+// Whether the tests that start sway are to start labwc in its place, for the cases it serves
+// (VORLANE_TEST_COMPOSITOR=labwc).
+bool labwcChosen();
+
 // Starts labwc on its headless backend with outputs HEADLESS-1, HEADLESS-2, … of the given
 // sizes side by side (set by wlr-randr once it is up).
 bool startLabwc(const std::vector<HeadlessOutput>& outputs, Compositor* out, std::string* problem);

@@ -96,7 +96,10 @@ protected:
 TEST_P(CompositorLoss, EndsWithinTwoSecondsWithStatusOneAndOneLine) {
     const LossCase c = GetParam();
     std::string problem;
-    if (c.moment == Moment::OutputRemoved) {
+    if (labwcChosen()) {
+        // labwc in sway's place, for the moments that need no output added or removed.
+        ASSERT_TRUE(startLabwc({{320, 240, 1}}, &sway_.guest, &problem)) << problem;
+    } else if (c.moment == Moment::OutputRemoved) {
         ASSERT_TRUE(startNestedSway(2, 320, 240, &sway_, &problem)) << problem;
     } else {
         // Two outputs, the second added by create_output.

@@ -44,8 +44,7 @@ protected:
     void startCompositor(const std::vector<HeadlessOutput>& outputs,
                          const std::string& extraConfig = "", int created = -1) {
         std::string problem;
-        const char* chosen = std::getenv("VORLANE_TEST_COMPOSITOR");
-        if (chosen != nullptr && std::string(chosen) == "labwc") {
+        if (labwcChosen()) {
             ASSERT_TRUE(startLabwc(outputs, &compositor_, &problem)) << problem;
         } else {
             ASSERT_TRUE(startSway(outputs, extraConfig, &compositor_, &problem, created))
