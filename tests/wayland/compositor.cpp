@@ -12,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -122,19 +123,23 @@ int removeEntry(const char* path, const struct stat*, int, FTW*) {
     return remove(path);
 }
 
-// As root, the words that start a compositor as nobody (sway will not run as root), with the
-// runtime directory made that user's; as anyone else, none.
+std::string& compositorUser() {
+    static std::string user = "nobody";
+    return user;
+}
+
+// As root, the words that start a compositor as the unprivileged user (sway will not run as
+// root), with the runtime directory made that user's; as anyone else, none.
 bool unprivileged(const Compositor& compositor, std::vector<std::string>* argv,
                   std::string* problem) {
     if (geteuid() != 0) return true;
-    const passwd* user = getpwnam("nobody");
-    const group* users = getgrnam("nogroup");
-    if (user == nullptr || users == nullptr ||
-        chown(compositor.runtimeDir.c_str(), user->pw_uid, users->gr_gid) != 0) {
-        *problem = "cannot hand the runtime directory to nobody";
+    const passwd* user = getpwnam(compositorUser().c_str());
+    if (user == nullptr || chown(compositor.runtimeDir.c_str(), user->pw_uid, user->pw_gid) != 0) {
+        *problem = "cannot hand the runtime directory to " + compositorUser();
         return false;
     }
-    *argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    *argv = {"setpriv", "--reuid=" + std::to_string(user->pw_uid),
+             "--regid=" + std::to_string(user->pw_gid), "--clear-groups"};
     return true;
 }
 
@@ -177,6 +182,10 @@ bool launchSway(const std::string& configText, const std::vector<std::string>& b
 }
 
 }  // namespace
+
+void runCompositorsAs(const std::string& user) {
+    compositorUser() = user;
+}
 
 bool swayHasOutput(const Compositor& compositor, const std::string& outputName) {
     std::string listed;
@@ -314,7 +323,7 @@ bool startLabwc(const std::vector<HeadlessOutput>& outputs, Compositor* out, std
         "XDG_RUNTIME_DIR=" + out->runtimeDir,
         "HOME=" + out->runtimeDir,
         "WLR_BACKENDS=headless",
-        "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs.size()),
+        "WLR_HEADLESS_OUTPUTS=" + std::to_string(std::max<size_t>(outputs.size(), 1)),
         "WLR_RENDERER=pixman",
         "WLR_LIBINPUT_NO_DEVICES=1"};
     out->pid = spawn(argv, environment, out->directory + "/log");
@@ -328,7 +337,8 @@ bool startLabwc(const std::vector<HeadlessOutput>& outputs, Compositor* out, std
         out->socketPath = findEntry(out->runtimeDir, "wayland-", "");
         Image shot;
         if (!out->socketPath.empty() &&
-            screenshot(*out, "HEADLESS-" + std::to_string(outputs.size()), &shot)) {
+            screenshot(*out, "HEADLESS-" + std::to_string(std::max<size_t>(outputs.size(), 1)),
+                       &shot)) {
             break;
         }
         nap();
@@ -356,6 +366,10 @@ bool startLabwc(const std::vector<HeadlessOutput>& outputs, Compositor* out, std
     }
     noteTestedDesktop("labwc", "labwc --version");
     return true;
+}
+
+bool startLabwc(Compositor* out, std::string* problem) {
+    return startLabwc({}, out, problem);
 }
 
 bool startWeston(int width, int height, Compositor* out, std::string* problem) {
