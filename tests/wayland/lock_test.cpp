@@ -39,13 +39,11 @@ const unsigned char kMagenta[3] = {255, 0, 255};
 constexpr const char* kVirtualOutput = "VIRTUAL-1";
 constexpr std::uint32_t kAddOutputKey = 67;     // F9
 constexpr std::uint32_t kRemoveOutputKey = 68;  // F10
-constexpr const char* kLabwcRcXml =
-    "<?xml version=\"1.0\"?>\n<labwc_config><keyboard>\n"
-    "<keybind key=\"F9\" allowWhenLocked=\"yes\">"
+constexpr const char* kLabwcKeybinds =
+    "<keyboard><keybind key=\"F9\" allowWhenLocked=\"yes\">"
     "<action name=\"VirtualOutputAdd\" output_name=\"VIRTUAL-1\"/></keybind>\n"
     "<keybind key=\"F10\" allowWhenLocked=\"yes\">"
-    "<action name=\"VirtualOutputRemove\" output_name=\"VIRTUAL-1\"/></keybind>\n"
-    "</keyboard></labwc_config>\n";
+    "<action name=\"VirtualOutputRemove\" output_name=\"VIRTUAL-1\"/></keybind></keyboard>\n";
 
 // Once for the process: the user, with its password in /etc/shadow, and the package's PAM
 // service, both inside this run's copy of the root.
@@ -84,7 +82,7 @@ protected:
         ASSERT_TRUE(prepareUser(&problem)) << problem;
         runCompositorsAs(kUser);
         if (labwc_) {
-            ASSERT_TRUE(startLabwc(&compositor_, &problem, kLabwcRcXml)) << problem;
+            ASSERT_TRUE(startLabwc({}, &compositor_, &problem, kLabwcKeybinds)) << problem;
         } else {
             const char* floating =
                 "for_window [app_id=\"vorlane-test-window\"] floating enable, move position 0 "
@@ -114,6 +112,9 @@ protected:
             saver.setVariable(variable.first, variable.second);
         }
         saver.setVariable("HOME", user->pw_dir);
+        // A shader cache named by the test's caller belongs to root: the user's own takes its
+        // place, or Mesa says on standard error that it cannot use it.
+        saver.setVariable("MESA_SHADER_CACHE_DIR", std::string(user->pw_dir) + "/.cache/mesa");
         saver.setVariable("USER", kUser);
         if (std::getenv("LOCK_DEBUG")) saver.setVariable("WAYLAND_DEBUG", "1");
         std::vector<std::string> words = {"--lock"};
@@ -838,6 +839,7 @@ TEST_F(SwayLock, SwayidleAsTheGuideHasItLocksWhenTheSessionIsIdle) {
     const std::string program = VORLANE_PROGRAM;
     idle.setVariable("PATH", program.substr(0, program.rfind('/')) + ":/usr/bin:/bin");
     idle.setVariable("HOME", user->pw_dir);
+    idle.setVariable("MESA_SHADER_CACHE_DIR", std::string(user->pw_dir) + "/.cache/mesa");
     ASSERT_TRUE(idle.start({}));
     ASSERT_TRUE(lockedForReal()) << idle.errors();
     const pid_t locker = lockerPid();
