@@ -13,10 +13,12 @@
 #include "host/linux/egl_context.h"
 #include "host/linux/fps_overlay.h"
 #include "host/linux/frame_schedule.h"
+#include "host/linux/help_output.h"
 #include "host/linux/monotonic_clock.h"
 #include "host/linux/picture_atlas_scale.h"
 #include "host/linux/picture_loader.h"
 #include "host/linux/software_renderer.h"
+#include "host/linux/standard_descriptors.h"
 #include "host/linux/stop_request.h"
 #include "host/wayland/desktop_pictures.h"
 #include "host/wayland/options.h"
@@ -330,14 +332,15 @@ void finishRun(SaverRun& run) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ClosedStandardDescriptors closed;
+    if (!openStandardDescriptors(&closed)) return 1;
     WaylandOptions options;
     const WaylandOptionsResult parsed = parseWaylandOptions(argc, argv, &options);
     switch (parsed.verdict) {
         case WaylandOptionsVerdict::Run:
             break;
         case WaylandOptionsVerdict::Help:
-            std::fputs(waylandUsageText(), stdout);
-            return 0;
+            return writeHelpText("vorlane-wayland", waylandUsageText(), closed);
         case WaylandOptionsVerdict::BadOption:
             std::fprintf(stderr, "vorlane-wayland: %s: %s (see -help)\n", parsed.culprit,
                          parsed.problem);

@@ -156,6 +156,22 @@ TEST_F(SwaySaver, CoversTwoOutputsEachWithAKaleidoscopeCentredOnItAndDiesBySigte
     EXPECT_TRUE(endedBySignal(saver, SIGTERM, kExitSeconds));
 }
 
+// Started with standard input, output and error closed, the saver must not take those numbers
+// for its connection to the compositor: its first message would go into the protocol stream.
+// A missing picture folder makes sure there is a message, after the first frame.
+TEST_F(SwaySaver, WithItsStandardDescriptorsClosedCoversTheOutputAndKeepsThemForNothing) {
+    startCompositor({{640, 480, 1}});
+    SaverProcess saver;
+    saver.closeStandardDescriptors();
+    ASSERT_TRUE(startSaver(saver, {"-images", "/nonexistent/pictures"}));
+    Image shot;
+    EXPECT_TRUE(waitForCover("HEADLESS-1", 640, 480, &shot));
+    EXPECT_EQ(standardDescriptorTargets(saver.pid()), "/dev/null\n/dev/null\n/dev/null\n");
+    EXPECT_TRUE(keepsDrawing("HEADLESS-1"));
+    saver.signal(SIGTERM);
+    EXPECT_TRUE(endedBySignal(saver, SIGTERM, kExitSeconds));
+}
+
 TEST_F(SwaySaver, ShowsThePicturesOfAFolderAndNamesTheFilesItSkips) {
     const std::string folder = makeSaverPictureFolder();
     ASSERT_FALSE(folder.empty());
