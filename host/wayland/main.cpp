@@ -256,7 +256,8 @@ bool namedOutputExists(SaverRun& run, const WaylandOptions& options) {
         fullscreenOutput(run.session, options) != nullptr) {
         return true;
     }
-    run.problem = "no output has the name given with -output";
+    run.problem = options.outputOption[1] == '-' ? "no output has the name given with --output"
+                                                 : "no output has the name given with -output";
     return false;
 }
 
@@ -370,7 +371,8 @@ int main(int argc, char** argv) {
     if (namedOutputExists(run, options)) {
         // The outputs are copied before the saver's surfaces can show in them.
         if (options.pictures.desktop) {
-            prepareDesktopPictures(run.session, options.outputName, &run.pictureSettings);
+            prepareDesktopPictures(run.session, options.outputName, options.pictures.desktopOption,
+                                   &run.pictureSettings);
         }
         if (chooseSurfaces(run, options) && startGl(run)) end = runFrameLoop(run, options);
     }

@@ -32,12 +32,14 @@ WaylandOptionsResult parseWaylandOptions(int argc, const char* const* argv,
         const bool hasValue = i + 1 < argc;
         if (isOption(argument, "wallpaper")) {
             parsed.mode = WaylandMode::Wallpaper;
+            parsed.wallpaperOption = argument;
         } else if (isOption(argument, "window")) {
             parsed.mode = WaylandMode::Window;
         } else if (isOption(argument, "output")) {
             if (!hasValue || argv[i + 1][0] == '\0') {
                 return bad("needs an output name after it", argument);
             }
+            parsed.outputOption = argument;
             parsed.outputName = argv[++i];
         } else if (isOption(argument, "threshold")) {
             if (!hasValue) return bad("needs pixels after it", argument);
@@ -56,7 +58,10 @@ WaylandOptionsResult parseWaylandOptions(int argc, const char* const* argv,
     // A wallpaper lies under the windows: a copy of the desktop would hold them, not itself,
     // and then show what the user is looking at beside it all day.
     if (parsed.mode == WaylandMode::Wallpaper && parsed.pictures.desktop) {
-        return bad("does not go with --wallpaper", "--desktop");
+        // An option is written with one dash or two: the message quotes the spelling used.
+        const bool twoDashes = parsed.wallpaperOption[1] == '-';
+        return bad(twoDashes ? "does not go with --wallpaper" : "does not go with -wallpaper",
+                   parsed.pictures.desktopOption);
     }
     *options = parsed;
     return WaylandOptionsResult();

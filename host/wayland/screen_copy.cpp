@@ -306,7 +306,7 @@ void transformedPixel(int transform, int uprightWidth, int uprightHeight, int x,
 
 bool copyOutputs(wl_display* display, const std::vector<OutputToCopy>& outputs,
                  std::vector<DecodedPicture>* screens, std::string* problem, std::FILE* messages,
-                 const char* program) {
+                 const char* saying) {
     CopyGlobals globals;
     wl_registry* registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &kRegistryListener, &globals);
@@ -340,7 +340,7 @@ bool copyOutputs(wl_display* display, const std::vector<OutputToCopy>& outputs,
             uprightPicture(*job, &picture);
             screens->push_back(std::move(picture));
         } else if (job->finished || finished) {
-            std::fprintf(messages, "%s: --desktop: %s: %s\n", program, job->output->name.c_str(),
+            std::fprintf(messages, "%s: %s: %s\n", saying, job->output->name.c_str(),
                          job->problem.c_str());
         }
         releaseJob(*job);

@@ -250,9 +250,9 @@ void prepareDesktopPictures(Display* display, const SaverOptions& options, const
                             PictureLoaderSettings* settings) {
     if (!xscreensaverAllowsDesktopPicturesOf(home)) {
         std::fprintf(settings->messages,
-                     "%s: -desktop: grabDesktopImages is False in ~/.xscreensaver; showing the "
+                     "%s: %s: grabDesktopImages is False in ~/.xscreensaver; showing the "
                      "carried pictures\n",
-                     settings->program);
+                     settings->program, options.pictures.desktopOption);
         return;
     }
     if (underTheDaemon(display, options)) {

@@ -114,7 +114,8 @@ class HelpText(unittest.TestCase):
                  (["-delay"], "-delay: needs microseconds after it"),
                  (["--output"], "--output: needs an output name after it"),
                  (["-images"], "-images: needs a value after it"),
-                 (["--image-change", "soon"], "soon: not a value it takes")]
+                 (["--image-change", "soon"], "soon: not a value it takes"),
+                 (["-images", ""], "-images: the folder name is empty")]
         for arguments, message in cases:
             with self.subTest(arguments=arguments):
                 # No compositor is needed: the command line is read before connecting.

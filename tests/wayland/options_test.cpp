@@ -100,6 +100,8 @@ TEST(WaylandOptions, RefuseUnknownOptionsAndBadValuesNamingTheCulpritAndChanging
     struct Case {
         std::vector<const char*> arguments;
         const char* culprit;
+        // What the message says of it, where the case is about that; null for any.
+        const char* problem = nullptr;
     };
     const Case cases[] = {
         {{"--bogus"}, "--bogus"},
@@ -115,10 +117,12 @@ TEST(WaylandOptions, RefuseUnknownOptionsAndBadValuesNamingTheCulpritAndChanging
         {{"--output"}, "--output"},
         {{"--output", ""}, "--output"},
         {{"--wallpaper", "--root"}, "--root"},
-        {{"--wallpaper", "--desktop"}, "--desktop"},
-        {{"-desktop", "-wallpaper"}, "--desktop"},
+        {{"--wallpaper", "--desktop"}, "--desktop", "does not go with --wallpaper"},
+        // The options as they were typed, one dash or two.
+        {{"-desktop", "-wallpaper"}, "-desktop", "does not go with -wallpaper"},
+        {{"--desktop", "--wallpaper"}, "--desktop", "does not go with --wallpaper"},
         {{"-images"}, "-images"},
-        {{"--images", ""}, ""},
+        {{"--images", ""}, "--images", "the folder name is empty"},
         {{"--image-change"}, "--image-change"},
         {{"-image-change", "10081"}, "10081"},
         {{"-image-change", "-1"}, "-1"},
@@ -133,6 +137,9 @@ TEST(WaylandOptions, RefuseUnknownOptionsAndBadValuesNamingTheCulpritAndChanging
         EXPECT_EQ(result.verdict, WaylandOptionsVerdict::BadOption);
         EXPECT_STREQ(result.culprit, c.culprit);
         EXPECT_STRNE(result.problem, "");
+        if (c.problem != nullptr) {
+            EXPECT_STREQ(result.problem, c.problem);
+        }
         EXPECT_EQ(options.thresholdPixels, 77);
         EXPECT_EQ(options.mode, WaylandMode::Saver);
         EXPECT_EQ(options.pictures.folder, "");

@@ -412,17 +412,25 @@ TEST_F(SwaySaver, WallpaperOnTheOutputThatOutputNamesLeavesTheOthersBare) {
 TEST_F(SwaySaver, EndsWithStatusOneAndALineWhenNoOutputHasTheNameGiven) {
     // Nothing would be drawn and no input would reach it: it must not hold an idle daemon.
     startCompositor({{640, 480, 1}});
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"-output", "NOPE"},
-          std::vector<std::string>{"--wallpaper", "--output", "NOPE"}}) {
-        SCOPED_TRACE(arguments.size());
+    // The line quotes the option as it was typed.
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{"-output", "NOPE"}, "vorlane-wayland: no output has the name given with -output\n"},
+        {{"--wallpaper", "--output", "NOPE"},
+         "vorlane-wayland: no output has the name given with --output\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.size());
         SaverProcess saver;
-        ASSERT_TRUE(startSaver(saver, arguments));
+        ASSERT_TRUE(startSaver(saver, c.arguments));
         int status = 0;
         ASSERT_TRUE(saver.waitForExit(kExitSeconds, &status)) << "still running";
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), 1);
-        EXPECT_EQ(saver.errors(), "vorlane-wayland: no output has the name given with -output\n");
+        EXPECT_EQ(saver.errors(), c.line);
     }
 }
 

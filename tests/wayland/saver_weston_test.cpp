@@ -90,7 +90,8 @@ TEST_F(WestonSaver, WallpaperModeSaysItNeedsTheLayerShellAndEndsWithStatusOne) {
 
 TEST_F(WestonSaver, DesktopSaysInOneLineThatThereIsNoScreenCopyAndShowsTheCarriedPictures) {
     SaverProcess saver;
-    ASSERT_TRUE(startSaver(saver, {"--desktop"}));
+    // Written with one dash, and quoted so.
+    ASSERT_TRUE(startSaver(saver, {"-desktop"}));
     // Said before the window is made, so once the window covers the output the line is there.
     bool covered = false;
     Image shot;
@@ -102,7 +103,7 @@ TEST_F(WestonSaver, DesktopSaysInOneLineThatThereIsNoScreenCopyAndShowsTheCarrie
     }
     ASSERT_TRUE(covered) << saver.errors();
     EXPECT_EQ(saver.errors(),
-              "vorlane-wayland: --desktop: the compositor offers no screen copy (wlr-screencopy); "
+              "vorlane-wayland: -desktop: the compositor offers no screen copy (wlr-screencopy); "
               "showing the carried pictures\n");
     saver.signal(SIGTERM);
     int status = 0;
