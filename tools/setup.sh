@@ -20,6 +20,7 @@ packages=(
   man-db groff-base lintian zip stress-ng
   libwayland-dev wayland-protocols libxkbcommon-dev sway weston grim wtype cage xwayland
   libwebp-dev libheif-dev libheif-examples webp msitools wixl xscreensaver
+  debootstrap util-linux
 )
 
 missing=()
@@ -62,10 +63,10 @@ jpeg_prefix=$VORLANE_JPEG_ROOT
 if [ ${#missing[@]} -gt 0 ] || [ $need_update -eq 1 ] || [ ! -f "$jpeg_prefix/.done" ] ||
   [ $wlr_missing -eq 1 ]; then
   export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -q
+  $sudo apt-get -o DPkg::Lock::Timeout=900 update -q
 fi
 if [ ${#missing[@]} -gt 0 ]; then
-  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+  $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"
 fi
 
 if [ ! -f "$jpeg_prefix/.done" ]; then
@@ -93,4 +94,6 @@ if [ $wlr_missing -eq 1 ]; then
   done
   rm -rf "$work"
 fi
-echo "setup: ready (libjpeg-turbo for mingw-w64 in $jpeg_prefix, wlroots protocols in $wlr_protocols)"
+# Debian 13's desktops, for the tests that run the savers there.
+debian13=$($sudo env VORLANE_CACHE="$VORLANE_CACHE" "$here/tools/debian13-root.sh")
+echo "setup: ready (libjpeg-turbo for mingw-w64 in $jpeg_prefix, wlroots protocols in $wlr_protocols, Debian 13 in $debian13)"

@@ -1,7 +1,7 @@
 #include "host/linux/picture_options.h"
 
 #include "host/linux/option_text.h"
-#include "host/linux/xscreensaver_preferences.h"
+#include "pictures/xscreensaver_preferences.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/linux/picture_loader.h"
 #include "host/wayland/wayland_session.h"
+#include "pictures/picture_loader.h"
 
 // For --desktop: copies every output that the saver will cover (all, or the one outputName
 // names) into settings.screens, before any of its surfaces is mapped. Where there is nothing

@@ -15,8 +15,6 @@
 #include "host/linux/frame_schedule.h"
 #include "host/linux/help_output.h"
 #include "host/linux/monotonic_clock.h"
-#include "host/linux/picture_atlas_scale.h"
-#include "host/linux/picture_loader.h"
 #include "host/linux/software_renderer.h"
 #include "host/linux/standard_descriptors.h"
 #include "host/linux/stop_request.h"
@@ -24,6 +22,8 @@
 #include "host/wayland/options.h"
 #include "host/wayland/output_surface.h"
 #include "host/wayland/wayland_session.h"
+#include "pictures/picture_atlas_scale.h"
+#include "pictures/picture_loader.h"
 #include "renderer/renderer.h"
 #include "scene/cereal_scene.h"
 

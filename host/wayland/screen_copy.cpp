@@ -11,9 +11,9 @@
 #include <cstring>
 #include <memory>
 
-#include "host/linux/desktop_atlas.h"
 #include "host/linux/monotonic_clock.h"
 #include "host/linux/stop_request.h"
+#include "pictures/desktop_atlas.h"
 #include "wlr-screencopy-unstable-v1-client.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/decoded_picture.h"
+#include "pictures/decoded_picture.h"
 
 // Pictures of outputs through wlroots' screen-copy protocol (zwlr_screencopy_manager_v1, as
 // sway, Hyprland, river and Wayfire offer it), into shared memory.

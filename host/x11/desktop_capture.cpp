@@ -14,9 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/linux/desktop_atlas.h"
 #include "host/linux/monotonic_clock.h"
-#include "host/linux/xscreensaver_preferences.h"
+#include "pictures/desktop_atlas.h"
+#include "pictures/xscreensaver_preferences.h"
 
 extern char** environ;
 

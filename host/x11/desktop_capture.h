@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "host/linux/picture_loader.h"
 #include "host/x11/options.h"
+#include "pictures/picture_loader.h"
 
 // The desktop mode on X11. Run by hand, the saver takes the root window's contents before its
 // own window is mapped; under xscreensaver, whose window already covers the desktop, the

@@ -7,8 +7,6 @@
 #include "host/linux/frame_schedule.h"
 #include "host/linux/help_output.h"
 #include "host/linux/monotonic_clock.h"
-#include "host/linux/picture_atlas_scale.h"
-#include "host/linux/picture_loader.h"
 #include "host/linux/software_renderer.h"
 #include "host/linux/standard_descriptors.h"
 #include "host/linux/stop_request.h"
@@ -17,6 +15,8 @@
 #include "host/x11/options.h"
 #include "host/x11/x11_gl.h"
 #include "host/x11/x11_window.h"
+#include "pictures/picture_atlas_scale.h"
+#include "pictures/picture_loader.h"
 #include "renderer/renderer.h"
 #include "scene/cereal_scene.h"
 

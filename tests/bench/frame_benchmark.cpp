@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "pictures/decoded_picture.h"
+#include "pictures/picture_atlas.h"
 #include "platform/random.h"
 #include "renderer/clock_state.h"
 #include "renderer/gl.h"
 #include "renderer/mirror_transition.h"
 #include "renderer/renderer.h"
 #include "scene/cereal_scene.h"
-#include "scene/decoded_picture.h"
-#include "scene/picture_atlas.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/gl_test_context.h"
 

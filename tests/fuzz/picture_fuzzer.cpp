@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "scene/decoded_picture.h"
-#include "scene/picture_atlas.h"
+#include "pictures/decoded_picture.h"
+#include "pictures/picture_atlas.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static TextureImage* atlas = [] {

@@ -1,4 +1,4 @@
-#include "host/linux/desktop_atlas.h"
+#include "pictures/desktop_atlas.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "host/linux/picture_loader.h"
+#include "pictures/picture_atlas.h"
+#include "pictures/picture_loader.h"
 #include "scene/cereal_scene.h"
-#include "scene/picture_atlas.h"
 #include "tests/pictures/desktop_blocks.h"
 #include "tests/pictures/loader_waits.h"
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/linux/picture_loader.h"
+#include "pictures/picture_loader.h"
 #include "scene/cereal_scene.h"
 
 // What the loader's worker says, through a pipe, so that a test can wait for its lines as they

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "scene/decoded_picture.h"
-#include "scene/picture_atlas.h"
+#include "pictures/decoded_picture.h"
+#include "pictures/picture_atlas.h"
 #include "tests/pictures/picture_fixtures.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/linux/picture_files.h"
-#include "host/linux/picture_report.h"
+#include "pictures/picture_files.h"
+#include "pictures/picture_report.h"
 #include "tests/pictures/picture_fixtures.h"
 
 namespace {

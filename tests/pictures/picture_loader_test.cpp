@@ -1,4 +1,4 @@
-#include "host/linux/picture_loader.h"
+#include "pictures/picture_loader.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "host/linux/picture_choice.h"
-#include "host/linux/picture_report.h"
+#include "pictures/picture_atlas.h"
+#include "pictures/picture_choice.h"
+#include "pictures/picture_report.h"
 #include "scene/cereal_scene.h"
-#include "scene/picture_atlas.h"
 #include "tests/pictures/loader_waits.h"
 #include "tests/pictures/picture_fixtures.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/linux/xscreensaver_preferences.h"
+#include "pictures/xscreensaver_preferences.h"
 #include "tests/pictures/picture_fixtures.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "host/linux/desktop_atlas.h"
+#include "pictures/desktop_atlas.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "scene/picture_atlas.h"
+#include "pictures/picture_atlas.h"
 
 namespace {
 

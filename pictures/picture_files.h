@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/linux/picture_report.h"
+#include "pictures/picture_report.h"
 
 // The picture files (by name: .jpg, .jpeg, .jpe, .png, .webp, .heic, .heif, .hif and .avif in
 // any case; what they hold is the decoder's to judge) under folder, found

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "scene/decoded_picture.h"
+#include "pictures/decoded_picture.h"
 #include "scene/jpeg.h"
 // The library's message codes, after jpeglib.h as it requires.
 #include <jerror.h>

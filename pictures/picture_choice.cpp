@@ -1,11 +1,11 @@
-#include "host/linux/picture_choice.h"
+#include "pictures/picture_choice.h"
 
 #include <algorithm>
 #include <numeric>
 
-#include "host/linux/picture_files.h"
-#include "scene/decoded_picture.h"
-#include "scene/picture_atlas.h"
+#include "pictures/decoded_picture.h"
+#include "pictures/picture_atlas.h"
+#include "pictures/picture_files.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "scene/picture_atlas.h"
+#include "pictures/picture_atlas.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "host/linux/picture_files.h"
+#include "pictures/picture_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>

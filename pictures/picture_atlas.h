@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "scene/decoded_picture.h"
+#include "pictures/decoded_picture.h"
 #include "scene/texture_image.h"
 
 // An atlas made from the user's pictures, laid out as the carried one: sixteen cells of

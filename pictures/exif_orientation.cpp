@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "scene/decoded_picture.h"
+#include "pictures/decoded_picture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/linux/picture_report.h"
+#include "pictures/picture_report.h"
 #include "scene/texture_image.h"
 
 // The most files a load lists: enough for any picture folder, few enough that a huge one

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/decoded_picture.h"
+#include "pictures/decoded_picture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/linux/xscreensaver_preferences.h"
+#include "pictures/xscreensaver_preferences.h"
 
 #include <strings.h>
 

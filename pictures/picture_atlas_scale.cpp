@@ -1,7 +1,7 @@
-#include "host/linux/picture_atlas_scale.h"
+#include "pictures/picture_atlas_scale.h"
 
+#include "pictures/picture_atlas.h"
 #include "renderer/gl.h"
-#include "scene/picture_atlas.h"
 
 int pictureAtlasScaleForContext(int screenHeight) {
     GLint largest = 0;

@@ -1,4 +1,4 @@
-#include "host/linux/picture_loader.h"
+#include "pictures/picture_loader.h"
 
 #include <atomic>
 #include <chrono>
@@ -10,13 +10,13 @@
 #include <thread>
 #include <vector>
 
-#include "host/linux/desktop_atlas.h"
-#include "host/linux/picture_choice.h"
-#include "host/linux/picture_files.h"
-#include "host/linux/picture_report.h"
-#include "host/linux/xscreensaver_preferences.h"
+#include "pictures/desktop_atlas.h"
+#include "pictures/picture_atlas.h"
+#include "pictures/picture_choice.h"
+#include "pictures/picture_files.h"
+#include "pictures/picture_report.h"
+#include "pictures/xscreensaver_preferences.h"
 #include "scene/cereal_scene.h"
-#include "scene/picture_atlas.h"
 
 struct PictureLoader {
     PictureLoaderSettings settings;

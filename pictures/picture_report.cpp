@@ -1,4 +1,4 @@
-#include "host/linux/picture_report.h"
+#include "pictures/picture_report.h"
 
 namespace {
 

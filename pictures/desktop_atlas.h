@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/decoded_picture.h"
+#include "pictures/decoded_picture.h"
 #include "scene/texture_image.h"
 
 // The largest screen, either way, whose picture the desktop mode takes: 8192 × 8192 RGB is

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "scene/decoded_picture.h"
+#include "pictures/decoded_picture.h"
 
 bool decodePicture(const unsigned char* data, std::size_t size, const DecodeLimits& limits,
                    DecodedPicture* out, std::string* problem) {
