@@ -13,6 +13,8 @@
 #include <set>
 #include <utility>
 
+#include "pictures/sample_buffer.h"
+
 namespace {
 
 // Entries looked at in all, pictures or not: a folder of millions of other files must not
@@ -147,8 +149,11 @@ bool readPictureFile(const std::string& path, std::size_t maxBytes,
         problem->assign("file too large");
         ok = false;
     }
+    if (ok && !allocateSamples(bytes, static_cast<std::size_t>(status.st_size))) {
+        problem->assign("not enough memory to read the file");
+        ok = false;
+    }
     if (ok) {
-        bytes->resize(static_cast<std::size_t>(status.st_size));
         std::size_t got = 0;
         while (got < bytes->size()) {
             const ssize_t n = read(file, bytes->data() + got, bytes->size() - got);

@@ -95,6 +95,28 @@ std::unique_ptr<TextureImage> loadDesktopOnce(PictureLoader* loader,
     return nullptr;
 }
 
+// One choice of pictures, from the folder or the screens. The large buffers on the way are
+// allocated without throwing and a picture they do not fit is skipped with a line; should a
+// small allocation fail all the same (a path, a list), this is the worker's one boundary: the
+// choice is given up with one line, the pictures shown stay, and the next change tries again.
+// Without it the exception would end the whole process.
+std::unique_ptr<TextureImage> loadChoice(PictureLoader* loader,
+                                         const std::vector<unsigned char>& mask,
+                                         std::mt19937* random, PictureReport* report, bool desktop,
+                                         bool* desktopProblemSaid, bool* desktopShown,
+                                         bool* folderShown) noexcept {
+    try {
+        return desktop ? loadDesktopOnce(loader, mask, desktopProblemSaid, desktopShown)
+                       : loadOnce(loader, mask, random, report, folderShown);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(loader->settings.messages,
+                     "%s: not enough memory for a new choice of pictures; keeping what is "
+                     "shown\n",
+                     loader->settings.program);
+    }
+    return nullptr;
+}
+
 void runWorker(PictureLoader* loader) {
     PictureReport report;
     report.stream = loader->settings.messages;
@@ -121,8 +143,8 @@ void runWorker(PictureLoader* loader) {
     bool folderShown = false;
     while (!loader->stopping.load()) {
         std::unique_ptr<TextureImage> image =
-            desktop ? loadDesktopOnce(loader, mask, &desktopProblemSaid, &desktopShown)
-                    : loadOnce(loader, mask, &random, &report, &folderShown);
+            loadChoice(loader, mask, &random, &report, desktop, &desktopProblemSaid, &desktopShown,
+                       &folderShown);
         std::unique_lock<std::mutex> held(loader->lock);
         // One waiting atlas at most: a newer choice replaces one the scene has not taken.
         if (image) {

@@ -16,6 +16,7 @@
 
 #include "host/linux/monotonic_clock.h"
 #include "pictures/desktop_atlas.h"
+#include "pictures/sample_buffer.h"
 #include "pictures/xscreensaver_preferences.h"
 
 extern char** environ;
@@ -69,8 +70,11 @@ bool imageToPicture(XImage* image, const Visual* visual, DecodedPicture* out,
     out->height = image->height;
     out->components = 3;
     out->orientation = 1;
-    out->samples.resize(static_cast<std::size_t>(image->width) *
-                        static_cast<std::size_t>(image->height) * 3u);
+    if (!allocateSamples(&out->samples, static_cast<std::size_t>(image->width) *
+                                            static_cast<std::size_t>(image->height) * 3u)) {
+        problem->assign(notEnoughMemoryFor(image->width, image->height));
+        return false;
+    }
     unsigned char* to = out->samples.data();
     for (int y = 0; y < image->height; ++y) {
         for (int x = 0; x < image->width; ++x) {

@@ -20,6 +20,7 @@
 #include "scene/cereal_scene.h"
 #include "tests/pictures/loader_waits.h"
 #include "tests/pictures/picture_fixtures.h"
+#include "tests/support/allocation_counter.h"
 
 namespace {
 
@@ -105,6 +106,24 @@ TEST_F(PictureChoice, FewerGoodPicturesThanCellsRepeatAndTheBadOnesAreNamed) {
     EXPECT_NE(lines.find(root + "/more-words.png: not a JPEG, PNG, WebP, HEIC or AVIF picture\n"),
               std::string::npos)
         << lines;
+}
+
+// A picture whose pixels do not fit in the memory there is (allocations from 3 MB on fail; it
+// needs 3.6 MB) is skipped with a line that says so, and the others make the atlas.
+TEST_F(PictureChoice, APictureThatFindsNoMemoryIsSkippedSayingSoAndTheOthersAreShown) {
+    const FixtureRgb all[4] = {kBlue, kBlue, kBlue, kBlue};
+    const std::string large = root + "/large.png";
+    ASSERT_TRUE(
+        writeFixtureFile(large, encodeFixturePng(quadrantPixels(1200, 1000, all), 1200, 1000)));
+    const std::vector<std::string> files = {plain("green.jpg", kGreen, false), large};
+    {
+        const RefusedAllocations refused(3u << 20);
+        ASSERT_TRUE(makePictureAtlas(files, mask, 1, &random, stop, &report, &image));
+    }
+    for (const FixtureRgb& c : cellColours()) EXPECT_TRUE(near(c, kGreen));
+    EXPECT_EQ(written(report.stream, text, size),
+              "vorlane: skipping " + root +
+                  "/large.png: not enough memory for the picture (1200 \u00d7 1000)\n");
 }
 
 TEST_F(PictureChoice, SixteenDifferentPicturesWhenThereAreMore) {
