@@ -129,6 +129,25 @@ std::vector<std::string> listPictureFiles(const std::string& folder, std::size_t
     return files;
 }
 
+bool canListFolder(const std::string& folder, std::string* problem) {
+    struct stat status {};
+    if (stat(folder.c_str(), &status) != 0) {
+        problem->assign(std::strerror(errno));
+        return false;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        problem->assign("not a folder");
+        return false;
+    }
+    DIR* directory = opendir(folder.c_str());
+    if (directory == nullptr) {
+        problem->assign(std::strerror(errno));
+        return false;
+    }
+    closedir(directory);
+    return true;
+}
+
 bool readPictureFile(const std::string& path, std::size_t maxBytes,
                      std::vector<unsigned char>* bytes, std::string* problem) {
     // Non-blocking: should a FIFO take the file's place after the listing, opening it does not

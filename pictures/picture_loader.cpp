@@ -40,6 +40,17 @@ void freeImage(std::unique_ptr<TextureImage>& image) {
 std::unique_ptr<TextureImage> loadOnce(PictureLoader* loader,
                                        const std::vector<unsigned char>& mask, std::mt19937* random,
                                        PictureReport* report, bool* shownOnce) {
+    // A folder that is none (a file, a FIFO, a device) or cannot be read is one problem, said
+    // in one line.
+    std::string folderProblem;
+    if (!canListFolder(loader->settings.folder, &folderProblem)) {
+        if (*shownOnce) {
+            reportKeptPictures(report, loader->settings.folder, folderProblem);
+        } else {
+            reportNoneUsable(report, loader->settings.folder, folderProblem);
+        }
+        return nullptr;
+    }
     const std::vector<std::string> files =
         listPictureFiles(loader->settings.folder, kMostPictureFiles, loader->stopping, report);
     std::unique_ptr<TextureImage> image(new (std::nothrow) TextureImage());

@@ -200,6 +200,41 @@ TEST_F(PictureChoice, TheLoaderSaysOnceWhenNothingInTheFolderIsUsable) {
     EXPECT_EQ(said, expected);
 }
 
+// A folder that is none, or is not there, is one problem, said in one line.
+TEST_F(PictureChoice, AFolderThatIsNoFolderIsSaidInOneLine) {
+    const std::string fifo = root + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string file = plain("green.jpg", kGreen, false);
+    struct Case {
+        std::string folder;
+        const char* why;
+    };
+    const Case cases[] = {
+        {fifo, "not a folder"},
+        {"/dev/zero", "not a folder"},
+        {file, "not a folder"},
+        {root + "/missing", "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        LoaderLines lines;
+        ASSERT_TRUE(lines.open());
+        PictureLoaderSettings settings;
+        settings.folder = c.folder;
+        settings.changeMinutes = 0;
+        settings.messages = lines.stream;
+        PictureLoader* loader = startPictureLoader(settings);
+        ASSERT_NE(loader, nullptr);
+        const std::string expected = "vorlane: no usable pictures in " + c.folder + " (" + c.why +
+                                     "): showing the carried ones\n";
+        std::string said = lines.read(expected.size(), 30000);
+        stopPictureLoader(loader);
+        lines.closeStream();
+        said += lines.read(expected.size() + 1, 0);
+        EXPECT_EQ(said, expected);
+    }
+}
+
 // The worker's lines, as they come, from a pipe it writes into.
 TEST_F(PictureChoice, AFolderThatGoesAwayLeavesThePicturesShownAndThatIsSaidOnce) {
     ASSERT_EQ(mkdir((root + "/pictures").c_str(), 0755), 0);
@@ -217,10 +252,9 @@ TEST_F(PictureChoice, AFolderThatGoesAwayLeavesThePicturesShownAndThatIsSaidOnce
     waitForAtlas(loader, scene);
     ASSERT_TRUE(scene.waitingAtlas) << "no atlas within half a minute";
     removeFixtureFolder(settings.folder);
-    const std::string expected = "vorlane: skipping " + settings.folder +
-                                 ": No such file or directory\n"
-                                 "vorlane: no usable pictures in " +
-                                 settings.folder + " now: keeping the pictures shown\n";
+    // One problem, one line.
+    const std::string expected = "vorlane: no usable pictures in " + settings.folder +
+                                 " (No such file or directory) now: keeping the pictures shown\n";
     std::string said = lines.read(expected.size(), 30000);
     // Many more changes come and go in the next half second: they say nothing more.
     said += lines.read(expected.size() + 1, 500);
