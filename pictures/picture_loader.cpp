@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 #include <random>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -178,7 +179,18 @@ PictureLoader* startPictureLoader(const PictureLoaderSettings& settings) {
     auto* loader = new (std::nothrow) PictureLoader();
     if (loader == nullptr) return nullptr;
     loader->settings = settings;
-    loader->worker = std::thread(runWorker, loader);
+    // A thread needs its stack: under a tight memory limit there may be no room for one, and
+    // std::thread says so only by throwing. The saver then goes on with the carried pictures.
+    try {
+        loader->worker = std::thread(runWorker, loader);
+    } catch (const std::system_error& error) {
+        std::fprintf(settings.messages,
+                     "%s: cannot start loading the pictures (%s): showing the "
+                     "carried ones\n",
+                     settings.program, error.code().message().c_str());
+        delete loader;
+        return nullptr;
+    }
     return loader;
 }
 

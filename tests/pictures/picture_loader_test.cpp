@@ -1,8 +1,11 @@
 #include "pictures/picture_loader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -124,6 +127,75 @@ TEST_F(PictureChoice, APictureThatFindsNoMemoryIsSkippedSayingSoAndTheOthersAreS
     EXPECT_EQ(written(report.stream, text, size),
               "vorlane: skipping " + root +
                   "/large.png: not enough memory for the picture (1200 \u00d7 1000)\n");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VORLANE_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORLANE_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// Under a tight limit of the address space (ulimit -v) a new thread's stack may find no room,
+// and std::thread reports that by throwing: the loader must then say so in one line and leave
+// the carried pictures, not end the process. The test runs itself again as a fresh process
+// (one whose earlier threads left no stacks behind for a new one to reuse), which limits its
+// address space to 4 MB above what it uses, less than a thread's stack, and starts the loader,
+// its lines going to descriptor 3.
+constexpr const char* kTightChild = "VORLANE_TEST_TIGHT_ADDRESS_SPACE";
+
+TEST_F(PictureChoice, WithoutRoomForItsThreadTheLoaderSaysSoAndLeavesTheCarriedPictures) {
+#ifdef VORLANE_ADDRESS_SANITIZER
+    GTEST_SKIP() << "AddressSanitizer reserves far more address space than any such limit";
+#else
+    plain("green.jpg", kGreen, false);
+    if (std::getenv(kTightChild) != nullptr) {
+        PictureLoaderSettings settings;
+        settings.folder = root;
+        settings.messages = fdopen(3, "w");
+        if (settings.messages == nullptr) _exit(2);
+        setvbuf(settings.messages, nullptr, _IONBF, 0);
+        long pages = 0;
+        std::FILE* statm = std::fopen("/proc/self/statm", "r");
+        if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) _exit(3);
+        std::fclose(statm);
+        const rlim_t used = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+        const rlimit limit = {used + (4u << 20), used + (4u << 20)};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(4);
+        const bool refused = startPictureLoader(settings) == nullptr;
+        removeFixtureFolder(root);
+        _exit(refused ? 0 : 1);
+    }
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(ends[1], 3);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 1);
+        setenv(kTightChild, "1", 1);
+        execl("/proc/self/exe", "picture_test",
+              "--gtest_filter=PictureChoice.WithoutRoomForItsThread*", static_cast<char*>(nullptr));
+        _exit(5);
+    }
+    close(ends[1]);
+    std::string said;
+    char buffer[512];
+    ssize_t got = 0;
+    while ((got = read(ends[0], buffer, sizeof buffer)) > 0) {
+        said.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(ends[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "; said: " << said;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+    EXPECT_EQ(said,
+              "vorlane: cannot start loading the pictures (Resource temporarily unavailable): "
+              "showing the carried ones\n");
+#endif
 }
 
 TEST_F(PictureChoice, SixteenDifferentPicturesWhenThereAreMore) {
