@@ -56,6 +56,9 @@ depends=$(cd "$work/src" && dpkg-shlibdeps -O "${binaries[@]/#/-e}" 2>"$work/shl
 [ -n "$depends" ] || { cat "$work/shlibdeps.log" >&2; exit 1; }
 
 mkdir -p "$tree/DEBIAN"
+# The lock's PAM service is the administrator's to change: an upgrade keeps their changes.
+[ -f "$tree/etc/pam.d/vorlane" ] || { echo "make-deb: no /etc/pam.d/vorlane" >&2; exit 1; }
+echo /etc/pam.d/vorlane >"$tree/DEBIAN/conffiles"
 (cd "$tree" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$tree/DEBIAN/md5sums"
 installed_size=$(du -sk --apparent-size --exclude=DEBIAN "$tree" | cut -f1)
 cat >"$tree/DEBIAN/control" <<EOF

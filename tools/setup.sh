@@ -18,7 +18,8 @@ packages=(
   wine64 xvfb xserver-xephyr xauth xdotool x11-utils x11-xserver-utils imagemagick
   python3 python3-pil fonts-dejavu-core libjpeg-turbo-progs valgrind hyperfine clang-format
   man-db groff-base lintian zip stress-ng
-  libwayland-dev wayland-protocols libxkbcommon-dev sway weston grim wtype cage xwayland
+  libwayland-dev wayland-protocols libxkbcommon-dev libpam0g-dev libpango1.0-dev libcairo2-dev
+  sway weston grim wtype cage xwayland
   libwebp-dev libheif-dev libheif-examples webp msitools wixl xscreensaver
   debootstrap util-linux
 )
