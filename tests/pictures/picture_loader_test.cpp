@@ -143,12 +143,11 @@ TEST_F(PictureChoice, APictureThatFindsNoMemoryIsSkippedSayingSoAndTheOthersAreS
 // (one whose earlier threads left no stacks behind for a new one to reuse), which limits its
 // address space to 4 MB above what it uses, less than a thread's stack, and starts the loader,
 // its lines going to descriptor 3.
-constexpr const char* kTightChild = "VORLANE_TEST_TIGHT_ADDRESS_SPACE";
-
 TEST_F(PictureChoice, WithoutRoomForItsThreadTheLoaderSaysSoAndLeavesTheCarriedPictures) {
 #ifdef VORLANE_ADDRESS_SANITIZER
     GTEST_SKIP() << "AddressSanitizer reserves far more address space than any such limit";
 #else
+    const char* const kTightChild = "VORLANE_TEST_TIGHT_ADDRESS_SPACE";
     plain("green.jpg", kGreen, false);
     if (std::getenv(kTightChild) != nullptr) {
         PictureLoaderSettings settings;
