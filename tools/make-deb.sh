@@ -83,7 +83,9 @@ Description: OpenGL kaleidoscope screen saver for xscreensaver and Wayland
  .
  It also holds vorlane-wayland, the same saver for Wayland compositors: run
  from swayidle it covers every output and ends on input; with --wallpaper it
- is a live wallpaper under the windows (see vorlane-wayland(6)).
+ is a live wallpaper under the windows; with --lock it is the session's lock
+ screen (ext-session-lock-v1), unlocked by the user's password through PAM
+ (see vorlane-wayland(6)).
 EOF
 
 find "$tree" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
