@@ -320,7 +320,11 @@ Answer roundtripWithin(wl_display* display, int milliseconds, Hearing* hearing) 
 }  // namespace
 
 bool roundTripWithin(WaylandSession& session, int milliseconds) {
-    return roundtripWithin(session.display, milliseconds) == Answer::Answered;
+    // On an open session, whose compositor has spoken Wayland from its first message.
+    Hearing hearing;
+    hearing.heard = true;
+    hearing.checked = true;
+    return roundtripWithin(session.display, milliseconds, &hearing) == Answer::Answered;
 }
 
 bool openWaylandSession(WaylandSession* session, int answerMilliseconds, std::string* problem) {
