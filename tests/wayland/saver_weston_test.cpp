@@ -30,13 +30,20 @@ protected:
     void SetUp() override {
         std::string problem;
         ASSERT_TRUE(startWeston(640, 480, &compositor_, &problem)) << problem;
-        // The desktop shell's background and panel, once it has drawn them.
+        // The desktop shell's background and panel, once it has drawn them and they stay: the
+        // shell fades in, and a frame of the fade taken for the desktop would make the finished
+        // desktop look like a window covering it.
         const double deadline = secondsNow() + kPictureSeconds;
+        Image previous;
         while (secondsNow() < deadline) {
-            if (screenshot(compositor_, "", &desktop_) && coarseColourCount(desktop_) > 1) return;
+            if (screenshot(compositor_, "", &desktop_) && coarseColourCount(desktop_) > 1 &&
+                desktop_.rgb == previous.rgb) {
+                return;
+            }
+            previous = desktop_;
             pause(0.1);
         }
-        FAIL() << "weston's desktop shell drew nothing";
+        FAIL() << "weston's desktop shell drew nothing that stayed";
     }
 
     void TearDown() override { stopCompositor(compositor_); }
