@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -31,6 +32,13 @@ inline std::string readFile(const std::string& path) {
     std::fclose(file);
     return text;
 }
+// The saver the tests run: this build's, or the one that VORLANE_SAVER names, as when the tests
+// judge the saver a package installed.
+inline const char* saverProgram() {
+    const char* installed = std::getenv("VORLANE_SAVER");
+    return installed != nullptr && *installed != '\0' ? installed : VORLANE_PROGRAM;
+}
+
 // Defined below, with the other readings of /proc.
 inline double cpuSeconds(pid_t pid);
 
@@ -88,7 +96,7 @@ public:
         environment.push_back(std::string("LD_PRELOAD=") + VORLANE_KEEP_DRIVER_LOADED);
 #endif
         std::vector<std::string> argv = through_;
-        argv.push_back(VORLANE_PROGRAM);
+        argv.push_back(saverProgram());
         argv.insert(argv.end(), arguments.begin(), arguments.end());
 
         posix_spawn_file_actions_t actions;
