@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "host/linux/software_renderer.h"
 #include "tests/pictures/desktop_blocks.h"
 #include "tests/pictures/saver_picture_folder.h"
+#include "tests/support/pinned_cores.h"
 #include "tests/support/saver_process.h"
 #include "tests/support/tested_desktops.h"
 #include "tests/wayland/compositor.h"
@@ -194,6 +196,112 @@ TEST_F(SwaySaver, WithItsStandardDescriptorsClosedCoversTheOutputAndKeepsThemFor
     EXPECT_TRUE(keepsDrawing("HEADLESS-1"));
     saver.signal(SIGTERM);
     EXPECT_TRUE(endedBySignal(saver, SIGTERM, kExitSeconds));
+}
+
+// llvmpipe reads its thread count only when a GL display is made: an output added while the
+// saver runs, so that a moment's frames have more pixels than the threads were chosen for,
+// must get the saver a new display with the threads the rule gives for all of them.
+TEST_F(SwaySaver, AnOutputAddedWhileItRunsGetsItTheRenderingThreadsOfAllItsPixels) {
+    const char* userSetting = std::getenv("LP_NUM_THREADS");
+    const std::string saved = userSetting != nullptr ? userSetting : "";
+    unsetenv("LP_NUM_THREADS");
+    startCompositor({{1280, 720, 1}, {3840, 2160, 1}}, "", 1);
+    SaverProcess saver;
+    int cores = 0;
+    {
+        // Five cores where there are so many: there the rule gives both outputs together more
+        // threads than the first alone.
+        PinnedCores pinned(5);
+        cores = availableCores();
+        ASSERT_TRUE(startSaver(saver, {}));
+    }
+    const int forFirst = softwareRendererThreads(1280LL * 720, cores);
+    const int forBoth = softwareRendererThreads(1280LL * 720 + 3840LL * 2160, cores);
+    if (cores >= 5) {
+        ASSERT_GT(forBoth, forFirst);
+    }
+    Image shot;
+    ASSERT_TRUE(waitForCover("HEADLESS-1", 1280, 720, &shot)) << saver.errors();
+    EXPECT_EQ(llvmpipeThreads(saver.pid()), forFirst) << "on " << cores << " cores";
+
+    ASSERT_TRUE(swayCommand(compositor_, "create_output"));
+    ASSERT_TRUE(waitForCover("HEADLESS-2", 3840, 2160, &shot)) << saver.errors();
+    int seen = 0;
+    EXPECT_TRUE(llvmpipeThreadsComeTo(saver.pid(), forBoth, kPictureSeconds, &seen))
+        << seen << " threads on " << cores << " cores";
+    EXPECT_TRUE(keepsDrawing("HEADLESS-1")) << saver.errors();
+    EXPECT_LT(bestMirrorMismatch("HEADLESS-2"), 0.01);
+
+    saver.signal(SIGTERM);
+    EXPECT_TRUE(endedBySignal(saver, SIGTERM, kExitSeconds));
+    if (userSetting != nullptr) setenv("LP_NUM_THREADS", saved.c_str(), 1);
+}
+
+// The last buffer size the saver reported for a surface (VORLANE_WAYLAND_BUFFER_LOG), as
+// "WIDTHxHEIGHT for a surface of WIDTHxHEIGHT at scale N/120"; empty before the first.
+std::string lastBufferLine(const std::string& errors) {
+    const std::string mark = "vorlane-wayland: buffer ";
+    const size_t at = errors.rfind(mark);
+    if (at == std::string::npos) return "";
+    const size_t end = errors.find('\n', at);
+    return errors.substr(at + mark.size(), end == std::string::npos ? end : end - at - mark.size());
+}
+
+// With fractional scales the buffer has the output's own pixels, whatever its scale: 1920 x
+// 1080 on a 1920 x 1080 output at 1.5 (a 1280 x 720 layout), where integer scales give 2560 x
+// 1440 drawn at 2 and shrunk by the compositor. It follows the scale as it changes.
+TEST_F(SwaySaver, DrawsAtTheOutputsOwnPixelsAtEveryFractionalScaleAndFollowsItsChanges) {
+    startCompositor({{1920, 1080, 1}}, "output HEADLESS-1 scale 1.5\n");
+    if (!client_.offersFractionalScale) {
+        // Where the compositor is known to have them, a missing global is a fault of the set-up.
+        ASSERT_EQ(std::getenv("VORLANE_FRACTIONAL_SCALE_EXPECTED"), nullptr)
+            << "this sway offers no fractional scales";
+        GTEST_SKIP() << "this sway offers no fractional scales (Debian 13's sway 1.10 has them: "
+                        "the suite's debian13.sway runs it there)";
+    }
+    struct Step {
+        const char* scale;
+        const char* buffer;  // what the saver must report
+    };
+    const Step steps[] = {
+        {"1.5", "1920x1080 for a surface of 1280x720 at scale 180/120"},
+        {"1.25", "1920x1080 for a surface of 1536x864 at scale 150/120"},
+        {"2", "1920x1080 for a surface of 960x540 at scale 240/120"},
+        {"1.5", "1920x1080 for a surface of 1280x720 at scale 180/120"},
+    };
+    // The saver's overlay and the wallpaper's background surface alike.
+    for (const char* mode : {"", "-wallpaper"}) {
+        SCOPED_TRACE(*mode != '\0' ? mode : "the saver");
+        ASSERT_TRUE(swayCommand(compositor_, "output HEADLESS-1 scale 1.5"));
+        SaverProcess saver;
+        saver.setVariable("VORLANE_WAYLAND_BUFFER_LOG", "1");
+        std::vector<std::string> arguments;
+        if (*mode != '\0') arguments.push_back(mode);
+        ASSERT_TRUE(startSaver(saver, arguments));
+        bool first = true;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string("scale ") + step.scale);
+            if (!first) {
+                ASSERT_TRUE(
+                    swayCommand(compositor_, std::string("output HEADLESS-1 scale ") + step.scale));
+            }
+            first = false;
+            // The first buffer may come at the integer scale, before the preferred one is known.
+            const double deadline = secondsNow() + kPictureSeconds;
+            while (lastBufferLine(saver.errors()) != step.buffer && secondsNow() < deadline) {
+                pause(0.1);
+            }
+            EXPECT_EQ(lastBufferLine(saver.errors()), step.buffer);
+            Image shot;
+            ASSERT_TRUE(waitForCover("HEADLESS-1", 1920, 1080, &shot)) << saver.errors();
+            EXPECT_LT(bestMirrorMismatch("HEADLESS-1"), 0.01);
+        }
+        // Its standard error holds the buffer lines, so endedBySignal's silence does not apply.
+        saver.signal(SIGTERM);
+        int status = 0;
+        ASSERT_TRUE(saver.waitForExit(kExitSeconds, &status));
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << saver.errors();
+    }
 }
 
 TEST_F(SwaySaver, ShowsThePicturesOfAFolderAndNamesTheFilesItSkips) {

@@ -39,6 +39,8 @@ void registryGlobal(void* data, wl_registry* registry, std::uint32_t name, const
     } else if (is(zwp_virtual_keyboard_manager_v1_interface)) {
         client.keyboardManager = static_cast<zwp_virtual_keyboard_manager_v1*>(
             wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
+    } else if (std::strcmp(interface, "wp_fractional_scale_manager_v1") == 0) {
+        client.offersFractionalScale = true;
     }
 }
 

@@ -45,6 +45,8 @@ struct TestClient {
     std::uint32_t colour = 0;
     bool configured = false;
     int buttonsPressed = 0;  // on the window
+    // Whether the compositor offers fractional scales (wp_fractional_scale_manager_v1).
+    bool offersFractionalScale = false;
 };
 
 // Connects and adds the virtual devices (the keyboard only when withKeyboard); false with
