@@ -149,31 +149,8 @@ const wl_touch_listener kTouchListener = {touchDown,   touchUp,    touchMotion, 
                                           touchCancel, touchShape, touchOrientation};
 
 void seatCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities) {
-    DismissalInput& input = inputOf(data);
-    const bool pointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
-    const bool keyboard = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
-    const bool touch = (capabilities & WL_SEAT_CAPABILITY_TOUCH) != 0;
-    if (pointer && input.pointer == nullptr) {
-        input.pointer = wl_seat_get_pointer(seat);
-        wl_pointer_add_listener(input.pointer, &kPointerListener, &input);
-    } else if (!pointer && input.pointer != nullptr) {
-        wl_pointer_release(input.pointer);
-        input.pointer = nullptr;
-    }
-    if (keyboard && input.keyboard == nullptr) {
-        input.keyboard = wl_seat_get_keyboard(seat);
-        wl_keyboard_add_listener(input.keyboard, &kKeyboardListener, &input);
-    } else if (!keyboard && input.keyboard != nullptr) {
-        wl_keyboard_release(input.keyboard);
-        input.keyboard = nullptr;
-    }
-    if (touch && input.touch == nullptr) {
-        input.touch = wl_seat_get_touch(seat);
-        wl_touch_add_listener(input.touch, &kTouchListener, &input);
-    } else if (!touch && input.touch != nullptr) {
-        wl_touch_release(input.touch);
-        input.touch = nullptr;
-    }
+    followSeatCapabilities(inputOf(data).devices, seat, capabilities,
+                           {&kPointerListener, &kKeyboardListener, &kTouchListener, data});
 }
 
 void seatName(void*, wl_seat*, const char*) {}
@@ -187,18 +164,7 @@ void listenToSeat(wl_seat* seat, DismissalInput* input) {
 }
 
 void releaseSeatDevices(DismissalInput& input) {
-    if (input.pointer != nullptr) {
-        wl_pointer_release(input.pointer);
-        input.pointer = nullptr;
-    }
-    if (input.keyboard != nullptr) {
-        wl_keyboard_release(input.keyboard);
-        input.keyboard = nullptr;
-    }
-    if (input.touch != nullptr) {
-        wl_touch_release(input.touch);
-        input.touch = nullptr;
-    }
+    releaseDevices(input.devices);
     releaseKeymap(input);
     if (input.keyContext != nullptr) {
         xkb_context_unref(input.keyContext);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "host/wayland/seat_devices.h"
+
 struct WaylandSession;
 struct xkb_context;
 struct xkb_keymap;
@@ -14,9 +16,7 @@ struct xkb_state;
 // In a window, only Escape, q and the close button end it, as in the X11 saver's window.
 struct DismissalInput {
     WaylandSession* session = nullptr;  // to place the pointer in the layout
-    wl_pointer* pointer = nullptr;
-    wl_keyboard* keyboard = nullptr;
-    wl_touch* touch = nullptr;
+    SeatDevices devices;
     bool anyInputEnds = true;  // false in a window
     bool hideCursor = true;
     std::int32_t thresholdPixels = 50;

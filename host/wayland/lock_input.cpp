@@ -128,32 +128,11 @@ const wl_touch_listener kTouchListener = {touchDown,   touchUp,    touchMotion, 
 
 void seatCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities) {
     LockInput& input = inputOf(data);
-    const bool pointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
-    const bool keyboard = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
-    const bool touch = (capabilities & WL_SEAT_CAPABILITY_TOUCH) != 0;
-    if (pointer && input.pointer == nullptr) {
-        input.pointer = wl_seat_get_pointer(seat);
-        wl_pointer_add_listener(input.pointer, &kPointerListener, &input);
-    } else if (!pointer && input.pointer != nullptr) {
-        wl_pointer_release(input.pointer);
-        input.pointer = nullptr;
-        input.anchored = false;
-    }
-    if (keyboard && input.keyboard == nullptr) {
-        input.keyboard = wl_seat_get_keyboard(seat);
-        wl_keyboard_add_listener(input.keyboard, &kKeyboardListener, &input);
-    } else if (!keyboard && input.keyboard != nullptr) {
-        // The keymap stays for the next keyboard, which brings its own anyway.
-        wl_keyboard_release(input.keyboard);
-        input.keyboard = nullptr;
-    }
-    if (touch && input.touch == nullptr) {
-        input.touch = wl_seat_get_touch(seat);
-        wl_touch_add_listener(input.touch, &kTouchListener, &input);
-    } else if (!touch && input.touch != nullptr) {
-        wl_touch_release(input.touch);
-        input.touch = nullptr;
-    }
+    // The keymap stays when the keyboard goes, for the next keyboard, which brings its own
+    // anyway; a pointer that comes again is anchored afresh.
+    followSeatCapabilities(input.devices, seat, capabilities,
+                           {&kPointerListener, &kKeyboardListener, &kTouchListener, data});
+    if (input.devices.pointer == nullptr) input.anchored = false;
 }
 
 void seatName(void*, wl_seat*, const char*) {}
@@ -167,16 +146,5 @@ void listenToLockSeat(wl_seat* seat, LockInput* input) {
 }
 
 void releaseLockSeatDevices(LockInput& input) {
-    if (input.pointer != nullptr) {
-        wl_pointer_release(input.pointer);
-        input.pointer = nullptr;
-    }
-    if (input.keyboard != nullptr) {
-        wl_keyboard_release(input.keyboard);
-        input.keyboard = nullptr;
-    }
-    if (input.touch != nullptr) {
-        wl_touch_release(input.touch);
-        input.touch = nullptr;
-    }
+    releaseDevices(input.devices);
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "host/wayland/seat_devices.h"
+
 struct WaylandSession;
 
 // Where the keyboard's keymap, keys and modifiers go: the lock's editing of the password.
@@ -22,9 +24,7 @@ struct LockKeyHandler {
 struct LockInput {
     WaylandSession* session = nullptr;  // to place the pointer in the layout
     LockKeyHandler keys;
-    wl_pointer* pointer = nullptr;
-    wl_keyboard* keyboard = nullptr;
-    wl_touch* touch = nullptr;
+    SeatDevices devices;
     std::int32_t thresholdPixels = 50;
     bool anchored = false;  // the pointer has come in, and the anchor is where it did
     std::int32_t anchorX = 0;
