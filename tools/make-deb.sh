@@ -56,6 +56,9 @@ depends=$(cd "$work/src" && dpkg-shlibdeps -O "${binaries[@]/#/-e}" 2>"$work/shl
 [ -n "$depends" ] || { cat "$work/shlibdeps.log" >&2; exit 1; }
 
 mkdir -p "$tree/DEBIAN"
+# The lock's PAM service is the administrator's to change: an upgrade keeps their changes.
+[ -f "$tree/etc/pam.d/vorlane" ] || { echo "make-deb: no /etc/pam.d/vorlane" >&2; exit 1; }
+echo /etc/pam.d/vorlane >"$tree/DEBIAN/conffiles"
 (cd "$tree" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$tree/DEBIAN/md5sums"
 installed_size=$(du -sk --apparent-size --exclude=DEBIAN "$tree" | cut -f1)
 cat >"$tree/DEBIAN/control" <<EOF
@@ -80,7 +83,9 @@ Description: OpenGL kaleidoscope screen saver for xscreensaver and Wayland
  .
  It also holds vorlane-wayland, the same saver for Wayland compositors: run
  from swayidle it covers every output and ends on input; with --wallpaper it
- is a live wallpaper under the windows (see vorlane-wayland(6)).
+ is a live wallpaper under the windows; with --lock it is the session's lock
+ screen (ext-session-lock-v1), unlocked by the user's password through PAM
+ (see vorlane-wayland(6)).
 EOF
 
 find "$tree" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +

@@ -19,8 +19,10 @@ packages=(
   wine64 xvfb xserver-xephyr xauth xdotool x11-utils x11-xserver-utils imagemagick
   python3 python3-pil fonts-dejavu-core libjpeg-turbo-progs valgrind hyperfine clang-format
   man-db groff-base lintian zip stress-ng
-  libwayland-dev wayland-protocols libxkbcommon-dev sway weston grim wtype cage xwayland
-  libwebp-dev libheif-dev libheif-examples webp msitools wixl xscreensaver
+  libwayland-dev wayland-protocols libxkbcommon-dev libpam0g-dev libpango1.0-dev libcairo2-dev
+  sway weston grim wtype cage xwayland
+  libwebp-dev libheif-dev libheif-examples webp msitools wixl xscreensaver gnuplot-nox
+  debootstrap util-linux
 )
 
 missing=()
@@ -63,10 +65,10 @@ jpeg_prefix=$VORLANE_JPEG_ROOT
 if [ ${#missing[@]} -gt 0 ] || [ $need_update -eq 1 ] || [ ! -f "$jpeg_prefix/.done" ] ||
   [ $wlr_missing -eq 1 ]; then
   export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -q
+  $sudo apt-get -o DPkg::Lock::Timeout=900 update -q
 fi
 if [ ${#missing[@]} -gt 0 ]; then
-  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+  $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"
 fi
 
 if [ ! -f "$jpeg_prefix/.done" ]; then
@@ -113,5 +115,7 @@ if [ $wlr_missing -eq 1 ]; then
   done
   rm -rf "$work"
 fi
+# Debian 13's desktops, for the tests that run the savers there.
+debian13=$($sudo env VORLANE_CACHE="$VORLANE_CACHE" "$here/tools/debian13-root.sh")
 echo "setup: ready (libjpeg-turbo and GoogleTest for mingw-w64 in $jpeg_prefix and $gtest_prefix," \
-  "wlroots protocols in $wlr_protocols)"
+  "wlroots protocols in $wlr_protocols, Debian 13 in $debian13)"

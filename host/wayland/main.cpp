@@ -1,8 +1,3 @@
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
-#include <poll.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,20 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "host/linux/egl_context.h"
-#include "host/linux/fps_overlay.h"
 #include "host/linux/frame_schedule.h"
 #include "host/linux/monotonic_clock.h"
-#include "host/linux/software_renderer.h"
 #include "host/linux/stop_request.h"
 #include "host/wayland/desktop_pictures.h"
+#include "host/wayland/lock_run.h"
 #include "host/wayland/options.h"
 #include "host/wayland/output_surface.h"
+#include "host/wayland/saver_run.h"
 #include "host/wayland/wayland_session.h"
-#include "pictures/picture_atlas_scale.h"
 #include "pictures/picture_loader.h"
-#include "renderer/renderer.h"
-#include "scene/cereal_scene.h"
 
 namespace {
 
@@ -42,34 +33,6 @@ enum class LoopEnd {
     CompositorGone,  // status 1, with a message
     Failed,          // status 1, with problem
 };
-
-struct SaverRun {
-    WaylandSession session;
-    EglContext gl;
-    std::unique_ptr<Renderer> renderer;
-    SurfaceKind kind = SurfaceKind::Overlay;
-    // The xdg-shell surface, where there is no layer shell or in a window; layer surfaces
-    // belong to their outputs.
-    OutputSurface toplevel;
-    bool usesLayers = true;
-    FpsOverlay overlay;
-    PictureLoaderSettings pictureSettings;
-    PictureLoader* pictures = nullptr;
-    bool picturesStarted = false;
-    const char* problem = "";
-    std::string connectProblem;
-};
-
-double toSeconds(std::int64_t microseconds) {
-    return static_cast<double>(microseconds) * 1e-6;
-}
-
-// Before a surface goes: the context must not be current on it. Without a surface the
-// context stays usable (Mesa has surfaceless contexts), for the renderer's teardown too.
-void makeNothingCurrent(const SaverRun& run) {
-    const char* ignored = "";
-    if (run.gl.context != EGL_NO_CONTEXT) makeEglCurrent(run.gl, EGL_NO_SURFACE, &ignored);
-}
 
 bool coversOutput(const WaylandOutput& output, const WaylandOptions& options) {
     return options.outputName == nullptr || output.name == options.outputName;
@@ -132,64 +95,6 @@ void collectReadySurfaces(SaverRun& run, std::vector<ReadySurface>* ready) {
     }
 }
 
-// One output's frame, of the moment the scene was last advanced to: drawn at the output's own
-// size and scale, with the request for the compositor's next frame callback going out with it.
-bool drawOutputFrame(SaverRun& run, const ReadySurface& target, const MirrorConfig* config,
-                     const WaylandOptions& options) {
-    OutputSurface& surface = *target.surface;
-    if (!prepareSurfaceForFrame(surface, run.gl, target.scale, &run.problem)) return false;
-    run.renderer->reshape(surface.bufferWidth, surface.bufferHeight);
-    run.renderer->drawAdvancedFrame(config, options.frame.useMirrors);
-    if (options.frame.showFps)
-        drawFpsOverlay(run.overlay, surface.bufferWidth, surface.bufferHeight);
-    requestFrameCallback(surface);
-    if (!swapEglBuffers(run.gl, surface.eglSurface)) {
-        run.problem = "cannot show a frame (the EGL swap failed)";
-        return false;
-    }
-    return true;
-}
-
-bool compositorGone(wl_display* display) {
-    return wl_display_get_error(display) != 0;
-}
-
-// Waits for the compositor's events, the stop request or the timeout (milliseconds, -1 for
-// none), and dispatches what came; false once the connection is lost.
-bool waitAndDispatch(wl_display* display, int timeoutMilliseconds) {
-    // Events that EGL's own round trips read are queued already: handle them before waiting,
-    // since they may be the very configure or frame callback that the loop waits for.
-    if (wl_display_prepare_read(display) != 0) {
-        return wl_display_dispatch_pending(display) >= 0 && !compositorGone(display);
-    }
-    // A full socket is flushed as soon as the compositor reads; the poll waits for that too.
-    const bool unsent = wl_display_flush(display) < 0 && errno == EAGAIN;
-    pollfd waits[2] = {{wl_display_get_fd(display), POLLIN, 0},
-                       {stopRequestDescriptor(), POLLIN, 0}};
-    if (unsent) waits[0].events |= POLLOUT;
-    const int polled = poll(waits, 2, timeoutMilliseconds);
-    if (polled > 0 && (waits[0].revents & POLLIN) != 0) {
-        if (wl_display_read_events(display) < 0) return false;
-    } else {
-        wl_display_cancel_read(display);
-        if (polled > 0 && (waits[0].revents & (POLLERR | POLLHUP)) != 0) return false;
-    }
-    return wl_display_dispatch_pending(display) >= 0 && !compositorGone(display);
-}
-
-// In buffer pixels: the user's pictures get cells as large as the cards on the tallest output.
-int tallestSurfaceHeight(const SaverRun& run) {
-    int tallest = run.toplevel.bufferHeight;
-    for (const std::unique_ptr<WaylandOutput>& output : run.session.outputs) {
-        if (output->surface.bufferHeight > tallest) tallest = output->surface.bufferHeight;
-    }
-    return tallest;
-}
-
-int millisecondsUntil(std::int64_t microseconds) {
-    return static_cast<int>((microseconds + 999) / 1000);
-}
-
 // The compositor's events, then a frame whenever one is due and some surface may take it:
 // the scene advances once and every such surface draws that moment.
 LoopEnd runFrameLoop(SaverRun& run, const WaylandOptions& options) {
@@ -212,10 +117,12 @@ LoopEnd runFrameLoop(SaverRun& run, const WaylandOptions& options) {
             }
             continue;
         }
-        passReadyPictures(run.pictures, currentScene);
-        const MirrorConfig* config = run.renderer->advanceFrame();
+        const MirrorConfig* config = advanceScene(run);
         for (const ReadySurface& target : ready) {
-            if (drawOutputFrame(run, target, config, options)) continue;
+            if (drawOutputFrame(run, *target.surface, target.scale, config,
+                                options.frame.useMirrors, options.frame.showFps)) {
+                continue;
+            }
             // A swap fails, among other reasons, when the compositor has just gone.
             return compositorGone(run.session.display) ? LoopEnd::CompositorGone : LoopEnd::Failed;
         }
@@ -224,13 +131,7 @@ LoopEnd runFrameLoop(SaverRun& run, const WaylandOptions& options) {
         if (options.frame.showFps)
             countFpsFrame(run.overlay, toSeconds(frameStart), toSeconds(swapped));
         scheduleAfterSwap(schedule, swapped, options.frame.delayMicroseconds);
-        // The user's pictures start loading once the carried ones are on screen, so that the
-        // decoding never competes with the first frame.
-        if (!run.picturesStarted) {
-            run.pictureSettings.atlasScale = pictureAtlasScaleForContext(tallestSurfaceHeight(run));
-            run.pictures = startPictureLoader(run.pictureSettings);
-            run.picturesStarted = true;
-        }
+        startPicturesAfterFirstFrame(run);
     }
     return LoopEnd::Stopped;
 }
@@ -242,6 +143,7 @@ SurfaceKind surfaceKindFor(const WaylandOptions& options, bool layerShell) {
         case WaylandMode::Window:
             return SurfaceKind::Window;
         case WaylandMode::Saver:
+        case WaylandMode::Lock:
             break;
     }
     return layerShell ? SurfaceKind::Overlay : SurfaceKind::Fullscreen;
@@ -292,41 +194,6 @@ bool chooseSurfaces(SaverRun& run, const WaylandOptions& options) {
     return true;
 }
 
-// The one place where OpenGL starts: the EGL context on the compositor's display, current
-// without a surface until the first output's frame, and the renderer set up in it.
-bool startGl(SaverRun& run) {
-    limitSoftwareRendererThreads();
-    if (!openEglDisplay(EGL_PLATFORM_WAYLAND_KHR, run.session.display, &run.gl, &run.problem) ||
-        !chooseEglWindowConfig(run.gl, 0, &run.problem) ||
-        !createEglGlContext(run.gl, &run.problem) ||
-        !makeEglCurrent(run.gl, EGL_NO_SURFACE, &run.problem)) {
-        return false;
-    }
-    run.renderer = std::make_unique<Renderer>(createScene);
-    run.renderer->setUp(1, 1);
-    return true;
-}
-
-// Releases everything the run holds, each only when it is there: the picture worker, the
-// renderer while its context is current, then the surfaces, the context and the connection.
-void finishRun(SaverRun& run) {
-    stopPictureLoader(run.pictures);
-    run.pictures = nullptr;
-    makeNothingCurrent(run);
-    if (run.renderer) {
-        run.renderer->tearDown();
-        run.renderer.reset();
-    }
-    closeOutputSurface(run.toplevel, run.gl);
-    for (auto* list : {&run.session.outputs, &run.session.removedOutputs}) {
-        for (const std::unique_ptr<WaylandOutput>& output : *list) {
-            closeOutputSurface(output->surface, run.gl);
-        }
-    }
-    closeEglContext(run.gl);
-    closeWaylandSession(run.session);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -344,6 +211,8 @@ int main(int argc, char** argv) {
             return 1;
     }
 
+    if (options.mode == WaylandMode::Lock) return runLock(options);
+
     const char* problem = "";
     if (!installStopRequest(kStopWatchdogMilliseconds, &problem)) {
         std::fprintf(stderr, "vorlane-wayland: %s\n", problem);
@@ -351,13 +220,7 @@ int main(int argc, char** argv) {
     }
     SaverRun run;
     run.session.useSeat = options.mode != WaylandMode::Wallpaper;
-    // Nothing here follows xscreensaver's settings: only -images names a folder.
-    const char* home = std::getenv("HOME");
-    if (!options.pictures.desktop) {
-        run.pictureSettings.folder = pictureFolderToUse(options.pictures, home ? home : "", false);
-    }
-    run.pictureSettings.changeMinutes = options.pictures.changeMinutes;
-    run.pictureSettings.program = "vorlane-wayland";
+    choosePictures(run, options.pictures);
     if (!openWaylandSession(&run.session, kAnswerMilliseconds, &run.connectProblem)) {
         if (stopRequestSignal() != 0) endByStopSignal();
         std::fprintf(stderr, "vorlane-wayland: %s\n", run.connectProblem.c_str());

@@ -9,6 +9,7 @@ enum class WaylandMode {
     Saver,      // over every output, ended by input
     Wallpaper,  // under every window, until it is stopped
     Window,     // an ordinary window, for trying it
+    Lock,       // the session's lock screen, until the user's password
 };
 
 struct WaylandOptions {
@@ -17,6 +18,12 @@ struct WaylandOptions {
     // How far the pointer may move from where it first entered, in pixels on either axis,
     // before the saver ends: the Windows saver's "Mouse Threshold" default.
     long thresholdPixels = 50;
+    // With --lock: return once the compositor has locked, leaving the lock to a process of its
+    // own (for an idle daemon that must not go on before the screen is locked).
+    bool daemonize = false;
+    // With --lock: for this long after the lock, a key or pointer move unlocks without the
+    // password.
+    long graceSeconds = 0;
     // -delay is the shortest time from one frame to the next: the compositor's frame
     // callbacks set the beat.
     FrameOptions frame;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "ext-session-lock-v1-client.h"
 #include "host/wayland/layer_shell_protocol.h"
 #include "xdg-shell-client.h"
 
@@ -157,6 +158,9 @@ bool prepareSurfaceForFrame(OutputSurface& surface, const EglContext& context, i
 }
 
 void requestFrameCallback(OutputSurface& surface) {
+    // A lock surface draws at once for a new configure, also while the last frame's callback
+    // is still to come.
+    if (surface.frameCallback != nullptr) wl_callback_destroy(surface.frameCallback);
     surface.frameCallback = wl_surface_frame(surface.surface);
     wl_callback_add_listener(surface.frameCallback, &kFrameListener, &surface);
 }
@@ -170,6 +174,10 @@ void closeOutputSurface(OutputSurface& surface, const EglContext& context) {
     if (surface.frameCallback != nullptr) {
         wl_callback_destroy(surface.frameCallback);
         surface.frameCallback = nullptr;
+    }
+    if (surface.lockSurface != nullptr) {
+        ext_session_lock_surface_v1_destroy(surface.lockSurface);
+        surface.lockSurface = nullptr;
     }
     if (surface.layerSurface != nullptr) {
         zwlr_layer_surface_v1_destroy(surface.layerSurface);
@@ -188,4 +196,5 @@ void closeOutputSurface(OutputSurface& surface, const EglContext& context) {
         surface.surface = nullptr;
     }
     surface.configured = false;
+    surface.configurePending = false;
 }

@@ -3,6 +3,8 @@
 #include <EGL/egl.h>
 #include <wayland-client.h>
 
+#include <cstdint>
+
 #include "host/linux/egl_context.h"
 
 struct zwlr_layer_shell_v1;
@@ -10,6 +12,7 @@ struct zwlr_layer_surface_v1;
 struct xdg_wm_base;
 struct xdg_surface;
 struct xdg_toplevel;
+struct ext_session_lock_surface_v1;
 struct wl_egl_window;
 
 // What a surface is to the compositor, and so how it is placed and what input it takes.
@@ -18,6 +21,7 @@ enum class SurfaceKind {
     Background,  // the wallpaper: a layer surface under every window, taking no input
     Fullscreen,  // the saver where there is no layer shell: a fullscreen toplevel
     Window,      // an ordinary toplevel window
+    Lock,        // the session's lock screen: a lock surface on each output
 };
 
 // One surface the saver draws on, with its EGL window. Its size is the compositor's, in
@@ -27,6 +31,7 @@ struct OutputSurface {
     zwlr_layer_surface_v1* layerSurface = nullptr;
     xdg_surface* xdgSurface = nullptr;
     xdg_toplevel* toplevel = nullptr;
+    ext_session_lock_surface_v1* lockSurface = nullptr;
     wl_egl_window* eglWindow = nullptr;
     EGLSurface eglSurface = EGL_NO_SURFACE;
     // The frame callback asked for with the last frame, until the compositor wants the next
@@ -41,7 +46,13 @@ struct OutputSurface {
     int scale = 1;
     int bufferWidth = 0;  // what the EGL window has, to see when it must follow
     int bufferHeight = 0;
-    bool configured = false;      // a configure has been acknowledged
+    bool configured = false;  // a configure has been acknowledged
+    // A lock surface's configure not yet acknowledged: it is acknowledged just before the frame
+    // that has its size, since the compositor ends a locker that commits any other size.
+    bool configurePending = false;
+    std::uint32_t pendingSerial = 0;
+    int pendingWidth = 0;
+    int pendingHeight = 0;
     bool closed = false;          // the compositor took it away (the layer surface's closed)
     bool closeRequested = false;  // the window's close button
 };

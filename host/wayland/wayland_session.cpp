@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ext-session-lock-v1-client.h"
 #include "host/linux/monotonic_clock.h"
 #include "host/linux/stop_request.h"
 #include "host/wayland/layer_shell_protocol.h"
@@ -22,6 +23,7 @@ constexpr std::uint32_t kWmBaseVersion = 1;
 constexpr std::uint32_t kXdgOutputVersion = 3;  // names, and wl_output's done for them
 constexpr std::uint32_t kOutputVersion = 4;     // names of its own
 constexpr std::uint32_t kSeatVersion = 5;       // releasing devices, discrete axes
+constexpr std::uint32_t kLockManagerVersion = 1;
 
 WaylandSession& sessionOf(void* data) {
     return *static_cast<WaylandSession*>(data);
@@ -119,11 +121,19 @@ void registryGlobal(void* data, wl_registry* registry, std::uint32_t name, const
         for (const std::unique_ptr<WaylandOutput>& output : session.outputs) {
             describeOutputInLayout(session, *output);
         }
+    } else if (std::strcmp(interface, ext_session_lock_manager_v1_interface.name) == 0 &&
+               session.forLock) {
+        session.lockManager = bindGlobal<ext_session_lock_manager_v1>(
+            registry, name, &ext_session_lock_manager_v1_interface, version, kLockManagerVersion);
     } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && session.useSeat &&
                session.seat == nullptr) {
         session.seat =
             bindGlobal<wl_seat>(registry, name, &wl_seat_interface, version, kSeatVersion);
-        listenToSeat(session.seat, &session.input);
+        if (session.forLock) {
+            listenToLockSeat(session.seat, &session.lockInput);
+        } else {
+            listenToSeat(session.seat, &session.input);
+        }
     } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
         std::unique_ptr<WaylandOutput> output(new WaylandOutput);
         output->globalName = name;
@@ -224,8 +234,13 @@ Answer roundtripWithin(wl_display* display, int milliseconds) {
 
 }  // namespace
 
+bool roundTripWithin(WaylandSession& session, int milliseconds) {
+    return roundtripWithin(session.display, milliseconds) == Answer::Answered;
+}
+
 bool openWaylandSession(WaylandSession* session, int answerMilliseconds, std::string* problem) {
     session->input.session = session;
+    session->lockInput.session = session;
     // libwayland would say so too, in a line of its own beside the program's.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const char* name = std::getenv("WAYLAND_DISPLAY");
@@ -269,6 +284,7 @@ bool openWaylandSession(WaylandSession* session, int answerMilliseconds, std::st
 
 void closeWaylandSession(WaylandSession& session) {
     releaseSeatDevices(session.input);
+    releaseLockSeatDevices(session.lockInput);
     for (auto* list : {&session.outputs, &session.removedOutputs}) {
         for (const std::unique_ptr<WaylandOutput>& output : *list) releaseWaylandOutput(*output);
         list->clear();
@@ -284,6 +300,10 @@ void closeWaylandSession(WaylandSession& session) {
     if (session.xdgOutputManager != nullptr) {
         zxdg_output_manager_v1_destroy(session.xdgOutputManager);
         session.xdgOutputManager = nullptr;
+    }
+    if (session.lockManager != nullptr) {
+        ext_session_lock_manager_v1_destroy(session.lockManager);
+        session.lockManager = nullptr;
     }
     if (session.wmBase != nullptr) {
         xdg_wm_base_destroy(session.wmBase);

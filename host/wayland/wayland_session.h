@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "host/wayland/dismissal_input.h"
+#include "host/wayland/lock_input.h"
 #include "host/wayland/output_surface.h"
 
 struct zwlr_layer_shell_v1;
 struct xdg_wm_base;
 struct zxdg_output_manager_v1;
 struct zxdg_output_v1;
+struct ext_session_lock_manager_v1;
 
 // One output as the compositor announces it, with the surface the saver draws on it.
 struct WaylandOutput {
@@ -40,19 +42,22 @@ struct WaylandOutput {
 // The connection and the globals the saver uses. The outputs live on the heap, each where its
 // listeners' data pointer finds it, until the compositor removes it.
 struct WaylandSession {
-    bool useSeat = true;  // false for a wallpaper, which takes no input
+    bool useSeat = true;   // false for a wallpaper, which takes no input
+    bool forLock = false;  // the seat's input goes to the lock, not to the saver's dismissal
     wl_display* display = nullptr;
     wl_registry* registry = nullptr;
     wl_compositor* compositor = nullptr;
     zwlr_layer_shell_v1* layerShell = nullptr;
     xdg_wm_base* wmBase = nullptr;
     zxdg_output_manager_v1* xdgOutputManager = nullptr;
+    ext_session_lock_manager_v1* lockManager = nullptr;
     wl_seat* seat = nullptr;
     std::vector<std::unique_ptr<WaylandOutput>> outputs;
     // Outputs removed since the frame loop last looked; their surfaces still need releasing
     // with the GL context at hand.
     std::vector<std::unique_ptr<WaylandOutput>> removedOutputs;
     DismissalInput input;
+    LockInput lockInput;
 };
 
 // Connects to the compositor WAYLAND_DISPLAY names and learns its globals and outputs (two
@@ -61,6 +66,10 @@ struct WaylandSession {
 // does not answer in time or it lacks a compositor global, and also when a stop signal came
 // meanwhile; the session is then closed again.
 bool openWaylandSession(WaylandSession* session, int answerMilliseconds, std::string* problem);
+
+// A round trip of at most milliseconds, also when the compositor does not answer; whether it
+// answered.
+bool roundTripWithin(WaylandSession& session, int milliseconds);
 
 // The output's size in the compositor's layout, in logical pixels; 0 x 0 while unknown.
 void outputLogicalSize(const WaylandOutput& output, int* width, int* height);

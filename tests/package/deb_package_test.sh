@@ -48,6 +48,9 @@ fi
 # Exactly these files, owned by root, with these modes.
 expected=$(cat <<'EOF'
 drwxr-xr-x root/root ./
+drwxr-xr-x root/root ./etc/
+drwxr-xr-x root/root ./etc/pam.d/
+-rw-r--r-- root/root ./etc/pam.d/vorlane
 drwxr-xr-x root/root ./usr/
 drwxr-xr-x root/root ./usr/bin/
 -rwxr-xr-x root/root ./usr/bin/vorlane-wayland
@@ -104,6 +107,10 @@ for section in "" 6 6x; do
 done
 page=$(man -M "$root/usr/share/man" -w vorlane-wayland 2>&1) || true
 [ "$page" = "$root/usr/share/man/man6/vorlane-wayland.6.gz" ] || fail "man -w vorlane-wayland: $page"
+# The lock's PAM service, the system's stacks included, and kept as the administrator's.
+grep -qx '@include common-auth' "$root/etc/pam.d/vorlane" || fail "no common-auth in /etc/pam.d/vorlane"
+dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Conffiles}' vorlane | grep -q ' /etc/pam.d/vorlane ' ||
+    fail "/etc/pam.d/vorlane is not a conffile"
 wayland_saver=$root/usr/bin/vorlane-wayland
 help_line=$("$wayland_saver" -help 2>&1 | head -n1) || true
 [[ $help_line == "vorlane-wayland $version - "* ]] || fail "the installed Wayland saver's -help says: $help_line"

@@ -58,6 +58,10 @@ public:
         variables_.emplace_back(name, value);
     }
 
+    // The words the next start puts before the program: a tool that starts it as another user,
+    // for instance, and then execs it in the same process.
+    void startThrough(const std::vector<std::string>& words) { through_ = words; }
+
     // windowVariable, when not null, becomes XSCREENSAVER_WINDOW; otherwise it is unset.
     bool start(const std::vector<std::string>& arguments, const char* windowVariable = nullptr) {
         outPath_ = makeTempFile();
@@ -79,7 +83,8 @@ public:
         // the driver's own lists; LeakSanitizer would then report them as the program's leaks.
         environment.push_back(std::string("LD_PRELOAD=") + VORLANE_KEEP_DRIVER_LOADED);
 #endif
-        std::vector<std::string> argv = {VORLANE_PROGRAM};
+        std::vector<std::string> argv = through_;
+        argv.push_back(VORLANE_PROGRAM);
         argv.insert(argv.end(), arguments.begin(), arguments.end());
 
         posix_spawn_file_actions_t actions;
@@ -89,8 +94,8 @@ public:
         posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_TRUNC, 0);
         std::vector<char*> argvPointers = pointers(argv);
         std::vector<char*> environmentPointers = pointers(environment);
-        const int failed = posix_spawn(&pid_, VORLANE_PROGRAM, &actions, nullptr,
-                                       argvPointers.data(), environmentPointers.data());
+        const int failed = posix_spawnp(&pid_, argvPointers[0], &actions, nullptr,
+                                        argvPointers.data(), environmentPointers.data());
         posix_spawn_file_actions_destroy(&actions);
         if (failed != 0) pid_ = -1;
         return failed == 0;
@@ -172,6 +177,7 @@ private:
     std::string outPath_;
     std::string errPath_;
     std::vector<std::pair<std::string, std::string>> variables_;
+    std::vector<std::string> through_;
 };
 
 // CPU time, user and system, of all the threads of the process so far, in seconds; negative

@@ -121,19 +121,23 @@ int removeEntry(const char* path, const struct stat*, int, FTW*) {
     return remove(path);
 }
 
-// As root, the words that start a compositor as nobody (sway will not run as root), with the
-// runtime directory made that user's; as anyone else, none.
+std::string& compositorUser() {
+    static std::string user = "nobody";
+    return user;
+}
+
+// As root, the words that start a compositor as the unprivileged user (sway will not run as
+// root), with the runtime directory made that user's; as anyone else, none.
 bool unprivileged(const Compositor& compositor, std::vector<std::string>* argv,
                   std::string* problem) {
     if (geteuid() != 0) return true;
-    const passwd* user = getpwnam("nobody");
-    const group* users = getgrnam("nogroup");
-    if (user == nullptr || users == nullptr ||
-        chown(compositor.runtimeDir.c_str(), user->pw_uid, users->gr_gid) != 0) {
-        *problem = "cannot hand the runtime directory to nobody";
+    const passwd* user = getpwnam(compositorUser().c_str());
+    if (user == nullptr || chown(compositor.runtimeDir.c_str(), user->pw_uid, user->pw_gid) != 0) {
+        *problem = "cannot hand the runtime directory to " + compositorUser();
         return false;
     }
-    *argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    *argv = {"setpriv", "--reuid=" + std::to_string(user->pw_uid),
+             "--regid=" + std::to_string(user->pw_gid), "--clear-groups"};
     return true;
 }
 
@@ -175,6 +179,10 @@ bool launchSway(const std::string& configText, const std::vector<std::string>& b
 }
 
 }  // namespace
+
+void runCompositorsAs(const std::string& user) {
+    compositorUser() = user;
+}
 
 bool swayHasOutput(const Compositor& compositor, const std::string& outputName) {
     std::string listed;
@@ -278,6 +286,38 @@ bool startCage(Compositor* out, std::string* problem) {
         nap();
     }
     *problem = "cage did not answer in time:\n" + readWhole(out->directory + "/log");
+    return false;
+}
+
+bool startLabwc(Compositor* out, std::string* problem) {
+    out->kind = CompositorKind::Labwc;
+    if (!makeTestDirectory(out, problem)) return false;
+    std::vector<std::string> argv;
+    if (!unprivileged(*out, &argv, problem)) return false;
+    const std::string config = out->directory + "/labwc";
+    mkdir(config.c_str(), 0755);
+    for (const char* word : {"labwc", "--config-dir"}) argv.push_back(word);
+    argv.push_back(config);
+    const std::vector<std::string> environment = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin",
+                                                  "XDG_RUNTIME_DIR=" + out->runtimeDir,
+                                                  "HOME=" + out->runtimeDir,
+                                                  "WLR_BACKENDS=headless",
+                                                  "WLR_RENDERER=pixman",
+                                                  "WLR_LIBINPUT_NO_DEVICES=1"};
+    out->pid = spawn(argv, environment, out->directory + "/log");
+    if (out->pid < 0) {
+        *problem = "cannot start labwc";
+        return false;
+    }
+    const double deadline = secondsNow() + kStartSeconds;
+    while (secondsNow() < deadline) {
+        if (!compositorAlive(*out, problem)) return false;
+        out->socketPath = findEntry(out->runtimeDir, "wayland-", "");
+        Image shot;
+        if (!out->socketPath.empty() && screenshot(*out, "HEADLESS-1", &shot)) return true;
+        nap();
+    }
+    *problem = "labwc did not answer in time:\n" + readWhole(out->directory + "/log");
     return false;
 }
 

@@ -14,7 +14,7 @@ struct HeadlessOutput {
     int scale = 1;
 };
 
-enum class CompositorKind { Sway, Weston, Cage };
+enum class CompositorKind { Sway, Weston, Cage, Labwc };
 
 struct Compositor {
     CompositorKind kind = CompositorKind::Sway;
@@ -35,6 +35,10 @@ struct Image {
                     3];
     }
 };
+
+// The unprivileged user that compositors run as when the test runs as root: nobody unless a
+// test names one of its own (the lock's tests: the user whose password unlocks).
+void runCompositorsAs(const std::string& user);
 
 // Starts sway with outputs HEADLESS-1, HEADLESS-2, … of the given sizes side by side, the first
 // `created` of them there from the start (all when -1; swaymsg create_output adds the next),
@@ -71,6 +75,11 @@ bool startWeston(int width, int height, Compositor* out, std::string* problem);
 // one 1280 x 720 output, HEADLESS-1, and no program of its own to show. It needs Xwayland
 // installed, though it never starts it here.
 bool startCage(Compositor* out, std::string* problem);
+
+// Starts labwc, the stacking compositor (layer shell and session lock, no tiling), on its
+// headless backend with one 1280 x 720 output, HEADLESS-1, and a configuration of its own that
+// starts nothing.
+bool startLabwc(Compositor* out, std::string* problem);
 
 // Kills the compositor (when sigkill, at once and without its teardown), waits for it and
 // removes its directory.

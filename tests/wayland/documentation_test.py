@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The Wayland saver's descriptions of itself agree: the options that `vorlane-wayland -help`
-prints, its manual page resources/vorlane-wayland.6 and the README's ways of starting it.
+prints, its manual page resources/vorlane-wayland.6 and the ways of starting it that its page,
+docs/wayland.md, shows.
 
     documentation_test.py PROGRAM VERSION SOURCE_DIR
 """
@@ -57,7 +58,8 @@ class ManualPage(unittest.TestCase):
 
     def test_lists_the_options_that_help_lists(self):
         options = help_options(self.help)
-        for name in ("wallpaper", "window", "output", "threshold", "delay", "help"):
+        for name in ("wallpaper", "window", "lock", "daemonize", "grace", "output", "threshold",
+                     "delay", "help"):
             self.assertIn(name, options)
         self.assertEqual(man_options(self.sections["OPTIONS"]), options)
         self.assertEqual(synopsis_options(self.sections["SYNOPSIS"]), options)
@@ -65,7 +67,7 @@ class ManualPage(unittest.TestCase):
     def test_states_the_defaults_that_help_states(self):
         stated = {name: help_default(self.help, name) for name in help_options(self.help)}
         stated = {name: value for name, value in stated.items() if value}
-        self.assertEqual(set(stated), {"threshold", "delay", "image-change"})
+        self.assertEqual(set(stated), {"threshold", "delay", "image-change", "grace"})
         lines = [roff_plain(line) for line in self.sections["OPTIONS"]]
         for name, value in stated.items():
             with self.subTest(option=name):
@@ -75,18 +77,18 @@ class ManualPage(unittest.TestCase):
                            len(lines))
                 self.assertIn(f"default {value}", " ".join(lines[start:end]))
 
-    def test_shows_the_ways_of_starting_it_that_the_readme_shows(self):
-        readme = read(os.path.join(SOURCE, "README.md"))
+    def test_shows_the_ways_of_starting_it_that_the_wayland_page_shows(self):
+        guide = read(os.path.join(SOURCE, "docs", "wayland.md"))
         examples = example_lines(self.sections["DESCRIPTION"])
         for wanted in ("swayidle -w timeout 300 'vorlane-wayland'",
                        "exec vorlane-wayland --wallpaper",
                        "exec-once = vorlane-wayland --wallpaper"):
             with self.subTest(example=wanted):
                 self.assertIn(wanted, examples)
-                self.assertIn(wanted, readme)
+                self.assertIn(wanted, guide)
         locking = [line for line in examples if "swaylock" in line]
         self.assertEqual(len(locking), 1)
-        self.assertIn(locking[0], readme)
+        self.assertIn(locking[0], guide)
 
     def test_renders_without_warnings(self):
         expect_page_renders_cleanly(self, self.path)

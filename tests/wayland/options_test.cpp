@@ -124,6 +124,16 @@ TEST(WaylandOptions, RefuseUnknownOptionsAndBadValuesNamingTheCulpritAndChanging
         {{"-image-change", "-1"}, "-1"},
         {{"-image-change", "soon"}, "soon"},
         {{"-images", "photos", "-imagechange", "5"}, "-imagechange"},
+        {{"--lock", "--wallpaper"}, "--wallpaper"},
+        {{"-window", "-lock"}, "--window"},
+        {{"--lock", "--output", "HDMI-A-1"}, "--output"},
+        {{"-f"}, "-f"},
+        {{"--daemonize", "--wallpaper"}, "--daemonize"},
+        {{"--grace", "5"}, "--grace"},
+        {{"--lock", "--grace"}, "--grace"},
+        {{"--lock", "--grace", "3601"}, "3601"},
+        {{"--lock", "--grace", "-1"}, "-1"},
+        {{"--lock", "--grace", "5s"}, "5s"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.culprit);
@@ -139,13 +149,37 @@ TEST(WaylandOptions, RefuseUnknownOptionsAndBadValuesNamingTheCulpritAndChanging
     }
 }
 
+TEST(WaylandOptions, ReadTheLockAndItsOwnOptions) {
+    struct Case {
+        std::vector<const char*> arguments;
+        bool daemonize;
+        long grace;
+    };
+    const Case cases[] = {
+        {{"--lock"}, false, 0},
+        {{"-lock", "-f"}, true, 0},
+        {{"--daemonize", "--lock", "--grace", "30"}, true, 30},
+        {{"-grace", "3600", "-lock", "--desktop", "-no-mirrors"}, false, 3600},
+        {{"--lock", "--grace", "0", "--threshold", "10"}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.size());
+        WaylandOptions options;
+        ASSERT_EQ(parse(c.arguments, &options).verdict, WaylandOptionsVerdict::Run);
+        EXPECT_EQ(options.mode, WaylandMode::Lock);
+        EXPECT_EQ(options.daemonize, c.daemonize);
+        EXPECT_EQ(options.graceSeconds, c.grace);
+        EXPECT_EQ(options.outputName, nullptr);
+    }
+}
+
 TEST(WaylandOptions, HelpWinsWhereverItStandsAndTheUsageNamesEveryOption) {
     WaylandOptions options;
     EXPECT_EQ(parse({"--fps", "-help", "--bogus"}, &options).verdict, WaylandOptionsVerdict::Help);
     EXPECT_EQ(parse({"--help"}, &options).verdict, WaylandOptionsVerdict::Help);
-    for (const char* name :
-         {"-wallpaper", "-window", "-output", "-threshold", "-mirrors", "-no-mirrors", "-fps",
-          "-delay", "-images", "-desktop", "-no-images", "-image-change", "-help"}) {
+    for (const char* name : {"-wallpaper", "-window", "-output", "-threshold", "-mirrors",
+                             "-no-mirrors", "-fps", "-delay", "-images", "-desktop", "-no-images",
+                             "-image-change", "-lock", "-daemonize", "-f ", "-grace", "-help"}) {
         EXPECT_NE(std::strstr(waylandUsageText(), name), nullptr) << name;
     }
 }

@@ -410,6 +410,31 @@ TEST_F(SwaySaver, EndsWithStatusOneAndALineWhenNoOutputHasTheNameGiven) {
     }
 }
 
+TEST_F(SwaySaver, LockSaysInOneLineThatTheCompositorCannotLockAndShowsNothing) {
+    // Debian 12's sway has no ext-session-lock-v1: a lock made of overlay surfaces instead would
+    // be one that a crash or another client could take away.
+    startCompositor({{640, 480, 1}});
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--lock"}, std::vector<std::string>{"--lock", "-f"}}) {
+        SCOPED_TRACE(arguments.size());
+        SaverProcess saver;
+        ASSERT_TRUE(startSaver(saver, arguments));
+        int status = 0;
+        ASSERT_TRUE(saver.waitForExit(kExitSeconds, &status)) << "still running";
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        const std::string errors = saver.errors();
+        EXPECT_NE(errors.find("vorlane-wayland: the compositor does not offer ext-session-lock-v1"),
+                  std::string::npos)
+            << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_EQ(saver.output(), "");
+        Image shot;
+        ASSERT_TRUE(screenshot(compositor_, "HEADLESS-1", &shot));
+        EXPECT_GT(shareOfColour(shot, background_), 0.9);
+    }
+}
+
 TEST_F(SwaySaver, HidesThePointerOverItsSurfaces) {
     startCompositor({{640, 480, 1}});
     SaverProcess saver;

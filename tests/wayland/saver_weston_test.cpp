@@ -75,6 +75,20 @@ TEST_F(WestonSaver, CoversTheOutputWithAFullscreenWindowCentredOnIt) {
     EXPECT_TRUE(endedBySignal(saver, SIGTERM, kExitSeconds));
 }
 
+TEST_F(WestonSaver, LockSaysInOneLineThatTheCompositorCannotLockAndShowsNothing) {
+    SaverProcess saver;
+    ASSERT_TRUE(startSaver(saver, {"--lock"}));
+    int status = 0;
+    ASSERT_TRUE(saver.waitForExit(kExitSeconds, &status)) << "still running";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string errors = saver.errors();
+    EXPECT_EQ(errors.find("vorlane-wayland: the compositor does not offer ext-session-lock-v1"), 0u)
+        << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_EQ(saver.output(), "");
+}
+
 TEST_F(WestonSaver, WallpaperModeSaysItNeedsTheLayerShellAndEndsWithStatusOne) {
     SaverProcess saver;
     ASSERT_TRUE(startSaver(saver, {"--wallpaper"}));

@@ -51,18 +51,22 @@ void wmBasePing(void*, xdg_wm_base* wmBase, std::uint32_t serial) {
 
 const xdg_wm_base_listener kWmBaseListener = {wmBasePing};
 
-// The smallest keymap a virtual keyboard may carry; the compositor applies its own.
-const char kKeymap[] =
-    "xkb_keymap { xkb_keycodes { include \"evdev\" }; xkb_types { include \"complete\" };"
-    " xkb_compatibility { include \"complete\" }; xkb_symbols { include \"pc+us\" }; };";
-
-bool sendKeymap(zwp_virtual_keyboard_v1* keyboard) {
+// The smallest keymap a virtual keyboard may carry, with the symbols of a layout; the keys'
+// meanings come from it.
+bool sendKeymap(zwp_virtual_keyboard_v1* keyboard, const char* symbols) {
+    const std::string keymap =
+        std::string(
+            "xkb_keymap { xkb_keycodes { include \"evdev\" }; xkb_types { include "
+            "\"complete\" }; xkb_compatibility { include \"complete\" }; xkb_symbols "
+            "{ include \"") +
+        symbols + "\" }; };";
     const int fd = memfd_create("vorlane-test-keymap", MFD_CLOEXEC);
     if (fd < 0) return false;
-    const bool written = write(fd, kKeymap, sizeof kKeymap) == static_cast<ssize_t>(sizeof kKeymap);
+    const size_t size = keymap.size() + 1;  // with its terminating zero
+    const bool written = write(fd, keymap.c_str(), size) == static_cast<ssize_t>(size);
     if (written) {
         zwp_virtual_keyboard_v1_keymap(keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
-                                       static_cast<std::uint32_t>(sizeof kKeymap));
+                                       static_cast<std::uint32_t>(size));
     }
     close(fd);
     return written;
@@ -143,7 +147,8 @@ const xdg_surface_listener kXdgSurfaceListener = {xdgSurfaceConfigure};
 
 }  // namespace
 
-bool connectTestClient(const Compositor& compositor, TestClient* out, const char** problem) {
+bool connectTestClient(const Compositor& compositor, TestClient* out, const char** problem,
+                       bool withKeyboard) {
     out->display = wl_display_connect(compositor.socketPath.c_str());
     if (out->display == nullptr) {
         *problem = "cannot connect to the compositor";
@@ -163,9 +168,7 @@ bool connectTestClient(const Compositor& compositor, TestClient* out, const char
     }
     out->virtualPointer =
         zwlr_virtual_pointer_manager_v1_create_virtual_pointer(out->pointerManager, out->seat);
-    out->virtualKeyboard =
-        zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(out->keyboardManager, out->seat);
-    if (!sendKeymap(out->virtualKeyboard)) {
+    if (withKeyboard && !addTestKeyboard(*out)) {
         *problem = "cannot hand the virtual keyboard its keymap";
         return false;
     }
@@ -206,6 +209,90 @@ bool pumpTestClient(TestClient& client, int timeoutMilliseconds) {
         wl_display_cancel_read(client.display);
     }
     return wl_display_dispatch_pending(client.display) >= 0;
+}
+
+bool addTestKeyboard(TestClient& client, const char* symbols) {
+    if (client.virtualKeyboard != nullptr && !removeTestKeyboard(client)) return false;
+    client.virtualKeyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(
+        client.keyboardManager, client.seat);
+    return sendKeymap(client.virtualKeyboard, symbols) && wl_display_roundtrip(client.display) >= 0;
+}
+
+bool setTestKeymap(TestClient& client, const char* symbols) {
+    return client.virtualKeyboard != nullptr && sendKeymap(client.virtualKeyboard, symbols) &&
+           wl_display_roundtrip(client.display) >= 0;
+}
+
+bool removeTestKeyboard(TestClient& client) {
+    if (client.virtualKeyboard == nullptr) return true;
+    zwp_virtual_keyboard_v1_destroy(client.virtualKeyboard);
+    client.virtualKeyboard = nullptr;
+    return wl_display_roundtrip(client.display) >= 0;
+}
+
+namespace {
+
+// The evdev codes of pc+us, and whether Shift is needed, for the characters the tests type.
+bool usKey(char c, std::uint32_t* code, bool* shift) {
+    static const char* const rows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'", "zxcvbnm,./"};
+    static const char* const shifted[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"",
+                                          "ZXCVBNM<>?"};
+    static const std::uint32_t firsts[] = {2, 16, 30, 44};
+    *shift = false;
+    switch (c) {
+        case '\n':
+            *code = 28;
+            return true;
+        case '\b':
+            *code = 14;
+            return true;
+        case '\x1b':
+            *code = 1;
+            return true;
+        case ' ':
+            *code = 57;
+            return true;
+        default:
+            break;
+    }
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; rows[row][column] != '\0'; ++column) {
+            if (rows[row][column] != c && shifted[row][column] != c) continue;
+            *code = firsts[row] + static_cast<std::uint32_t>(column);
+            *shift = shifted[row][column] == c;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::uint32_t keyTime = 1;
+
+}  // namespace
+
+bool pressTestKey(TestClient& client, std::uint32_t evdevCode, bool pressed) {
+    if (client.virtualKeyboard == nullptr) return false;
+    zwp_virtual_keyboard_v1_key(
+        client.virtualKeyboard, keyTime++, evdevCode,
+        pressed ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+    return wl_display_roundtrip(client.display) >= 0;
+}
+
+bool typeOnTestKeyboard(TestClient& client, const std::string& text) {
+    constexpr std::uint32_t kShiftMask = 1;  // Shift is pc+us's first modifier
+    if (client.virtualKeyboard == nullptr) return false;
+    for (char c : text) {
+        std::uint32_t code = 0;
+        bool shift = false;
+        if (!usKey(c, &code, &shift)) return false;
+        if (shift) zwp_virtual_keyboard_v1_modifiers(client.virtualKeyboard, kShiftMask, 0, 0, 0);
+        zwp_virtual_keyboard_v1_key(client.virtualKeyboard, keyTime++, code,
+                                    WL_KEYBOARD_KEY_STATE_PRESSED);
+        zwp_virtual_keyboard_v1_key(client.virtualKeyboard, keyTime++, code,
+                                    WL_KEYBOARD_KEY_STATE_RELEASED);
+        if (shift) zwp_virtual_keyboard_v1_modifiers(client.virtualKeyboard, 0, 0, 0, 0);
+    }
+    return wl_display_roundtrip(client.display) >= 0;
 }
 
 void disconnectTestClient(TestClient& client) {

@@ -7,6 +7,7 @@
 #include <wayland-client.h>
 
 #include <cstdint>
+#include <string>
 
 #include "tests/wayland/compositor.h"
 
@@ -42,13 +43,34 @@ struct TestClient {
     int buttonsPressed = 0;  // on the window
 };
 
-// Connects and adds the virtual devices; false with problem set when the compositor lacks them.
-bool connectTestClient(const Compositor& compositor, TestClient* out, const char** problem);
+// Connects and adds the virtual devices (the keyboard only when withKeyboard); false with
+// problem set when the compositor lacks them.
+bool connectTestClient(const Compositor& compositor, TestClient* out, const char** problem,
+                       bool withKeyboard = true);
+
+// Adds the virtual keyboard, its keymap the layout of XKB's symbols given (pc+us, pc+de, …);
+// one the client already has goes first. Waits for the compositor to have it.
+bool addTestKeyboard(TestClient& client, const char* symbols = "pc+us");
+
+// Gives the virtual keyboard a new keymap (as a change of layout does); the keys typed after it
+// mean what the new one says.
+bool setTestKeymap(TestClient& client, const char* symbols);
+
+// Takes the virtual keyboard away, and waits for the compositor to have it.
+bool removeTestKeyboard(TestClient& client);
 
 // Shows a toplevel (app id "vorlane-test-window") filled with one colour (0xRRGGBB).
 bool showTestWindow(TestClient& client, int width, int height, std::uint32_t colour);
 
 // Reads and handles what the compositor has sent, waiting at most timeoutMilliseconds.
 bool pumpTestClient(TestClient& client, int timeoutMilliseconds);
+
+// Types text on the virtual keyboard, a press and a release a character, Shift held for capitals
+// and the characters above the digits (the keymap is pc+us; other characters are refused), then
+// waits for the compositor to have it all. "\n" is Return, "\b" BackSpace, "\x1b" Escape.
+bool typeOnTestKeyboard(TestClient& client, const std::string& text);
+
+// Presses (or releases) one key, by its evdev code, and waits for the compositor to have it.
+bool pressTestKey(TestClient& client, std::uint32_t evdevCode, bool pressed);
 
 void disconnectTestClient(TestClient& client);

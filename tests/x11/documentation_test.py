@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The saver's three descriptions of itself agree: the options that `vorlane -help` prints,
-the manual page resources/vorlane.6x and the xscreensaver settings in resources/vorlane.xml.
+the manual page resources/vorlane.6x and the xscreensaver settings in resources/vorlane.xml; and
+the xscreensaver page, docs/xscreensaver.md, gives the manual page's line for ~/.xscreensaver.
 
     documentation_test.py PROGRAM VERSION SOURCE_DIR
 """
@@ -150,13 +151,13 @@ class ManualPage(unittest.TestCase):
                            len(lines))
                 self.assertIn(f"default {stated}", " ".join(lines[start:end]))
 
-    def test_gives_the_line_for_xscreensaver_that_the_readme_gives(self):
-        readme = read(os.path.join(SOURCE, "README.md"))
-        readme_lines = re.findall(r"^\s+(GL:.*)$", readme, re.MULTILINE)
-        self.assertEqual(len(readme_lines), 1, readme_lines)
+    def test_gives_the_line_for_xscreensaver_that_the_xscreensaver_page_gives(self):
+        guide = read(os.path.join(SOURCE, "docs", "xscreensaver.md"))
+        guide_lines = re.findall(r"^\s+(GL:.*)$", guide, re.MULTILINE)
+        self.assertEqual(len(guide_lines), 1, guide_lines)
         example = self.sections["DESCRIPTION"]
         page_lines = [roff_plain(line) for line in example if line.startswith("GL:")]
-        self.assertEqual(page_lines, readme_lines)
+        self.assertEqual(page_lines, guide_lines)
 
     def test_renders_without_warnings(self):
         expect_page_renders_cleanly(self, os.path.join(SOURCE, "resources", "vorlane.6x"))
