@@ -10,7 +10,10 @@
 # round measures the Linux saver at its defaults, the peer, and the Linux saver again at the
 # peer's frame rate of that round (its -delay set to match), so it is judged at equal work too.
 # In the same rounds the Linux saver also draws through EGL alone (VORLANE_X11_GL=egl), the way
-# it takes where GLX has nothing, to weigh its two ways of handing frames to the X server.
+# it takes where GLX has nothing, to weigh its two ways of handing frames to the X server, and
+# once seeded (the swap counter fixes the time() it seeds from), so that every round draws the
+# same scenes: beside the live runs, whose scenes are each round's own, it shows how much of a
+# round's cost is the scenes it happened to draw.
 # Prints per saver and round CPU seconds per second, frames per second and CPU milliseconds per
 # displayed frame (and the display server's CPU: Xvfb's, or sway's for the Wayland saver, also
 # per frame), then the ratios vorlane / gleidescope, vorlane / vorlane through EGL and
@@ -25,6 +28,8 @@
 #                          (default 6, at most all of them)
 #   VORLANE_PEER_SECONDS   seconds measured per saver and round (default 10)
 #   VORLANE_PEER_WARMUP    seconds each saver runs before its window starts (default 3)
+#   VORLANE_PEER_SEED      the time() the seeded Linux saver seeds its scene from (default
+#                          1798000333, a time of this decade: see tools/thread-table.sh)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,6 +37,7 @@ out=${VORLANE_BUILD_DIR:-$root/build}
 rounds=${VORLANE_PEER_ROUNDS:-6}
 seconds=${VORLANE_PEER_SECONDS:-10}
 warmup=${VORLANE_PEER_WARMUP:-3}
+seed=${VORLANE_PEER_SEED:-1798000333}
 all_cores=$(nproc)
 pinned=${VORLANE_PEER_CORES:-6}
 [ "$pinned" -le "$all_cores" ] || pinned=$all_cores
@@ -71,7 +77,8 @@ wayland_saver=$build/host/wayland/vorlane-wayland
 show_on_sway=$build/tests/wayland/show_on_sway
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorlane-peers.XXXXXX")
-cc -O2 -shared -fPIC -o "$work/swap_counter.so" "$root/tools/swap_counter.c" -ldl
+source "$root/tools/saver-timing.sh"
+make_swap_counter "$work"
 home=$work/home
 mkdir -p "$home"
 printf 'grabDesktopImages:\tFalse\nchooseRandomImages:\tFalse\n' >"$home/.xscreensaver"
@@ -82,12 +89,6 @@ pids+=("$VIRTUAL_DISPLAY_PID")
 server=$VIRTUAL_DISPLAY_PID
 
 ticks=$(getconf CLK_TCK)
-cpu_ticks() {  # utime + stime of a process, all its threads, in clock ticks
-    sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'
-}
-swaps_of() {  # the count a saver's swap counter last wrote, 0 before its first swap
-    if [ -s "$1" ]; then tr -d ' \n' <"$1"; else echo 0; fi
-}
 
 results=$work/results
 : >"$results"
@@ -162,6 +163,7 @@ for round in $(seq "$rounds"); do
     fi
     measure vorlane_equal "$round" "$saver" -root -delay "$(delay_for_peer_rate "$round")"
     measure vorlane_egl "$round" env VORLANE_X11_GL=egl "$saver" -root
+    measure vorlane_seeded "$round" env VORLANE_FIXED_TIME="$seed" "$saver" -root
 done
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
@@ -191,7 +193,8 @@ print(f"\nmachine: {cores} CPUs, {cpu}; Mesa {mesa} llvmpipe on Xvfb; xscreensav
 print(f"{'round':>5} {'saver':16} {'CPU s/s':>8} {'frames/s':>9} {'CPU ms/frame':>13} "
       f"{'server CPU s/s':>15} {'server ms/frame':>16}")
 for rnd in sorted(runs):
-    for name in ("vorlane", "vorlane_egl", "gleidescope", "vorlane_equal", "vorlane-wayland"):
+    for name in ("vorlane", "vorlane_egl", "vorlane_seeded", "gleidescope", "vorlane_equal",
+                 "vorlane-wayland"):
         r = runs[rnd][name]
         print(f"{rnd:>5} {name:16} {r['cpu_per_s']:8.3f} {r['fps']:9.1f} {r['ms_per_frame']:13.2f} "
               f"{r['server_per_s']:15.3f} {r['server_ms_per_frame']:16.2f}")
@@ -223,6 +226,12 @@ both = [(runs[r]["vorlane"]["ms_per_frame"] + runs[r]["vorlane"]["server_ms_per_
         for r in sorted(runs)]
 print(f"  saver and Xvfb together     {spread(both)}")
 print(f"  frames per s                {spread(ratio('fps', 'vorlane', 'vorlane_egl'))}")
+print("\nvorlane seeded (the same scenes every round) / gleidescope, and live / seeded:")
+print(f"  seeded CPU ms per frame / gleidescope's  {spread(ratio('ms_per_frame', 'vorlane_seeded'))}")
+print(f"  live CPU ms per frame / seeded            "
+      f"{spread(ratio('ms_per_frame', 'vorlane', 'vorlane_seeded'))}")
+print(f"  seeded frames per s                       "
+      f"{spread([runs[r]['vorlane_seeded']['fps'] for r in sorted(runs)])}")
 wayland = ratio("ms_per_frame", "vorlane-wayland", "vorlane")
 print("\nvorlane-wayland on sway / vorlane on Xvfb:")
 print(f"  CPU ms per displayed frame  {spread(wayland)}  "

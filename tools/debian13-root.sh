@@ -22,8 +22,9 @@ packages=(
   libwebp7 libwebpdemux2 libheif1 libheif-plugin-libde265 libheif-plugin-dav1d
   libpam0g libpam-modules libpam-runtime libpango-1.0-0 libpangocairo-1.0-0 libcairo2
   fonts-dejavu-core
-  # the package check and the tests' own tools
-  lintian passwd procps
+  # the package check and the tests' own tools: wlr-randr sets labwc's outputs, the encoders
+  # make the tests' HEIC and AVIF pictures
+  lintian passwd procps wlr-randr libheif-plugin-x265 libheif-plugin-aomenc
 )
 stamp_text="$suite ${packages[*]}"
 

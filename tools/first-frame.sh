@@ -109,7 +109,8 @@ make_folder large
 make_folder listing
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorlane-first-frame.XXXXXX")
-cc -O2 -shared -fPIC -o "$work/swap_counter.so" "$root/tools/swap_counter.c" -ldl
+source "$root/tools/saver-timing.sh"
+make_swap_counter "$work"
 # No .xscreensaver: the plain case must not pick up a folder from the user's settings.
 home=$work/home
 mkdir -p "$home"

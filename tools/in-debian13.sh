@@ -1,25 +1,31 @@
 #!/usr/bin/env bash
 # Runs a command as root in a throw-away copy of the Debian 13 root (tools/debian13-root.sh).
-#   in-debian13.sh [--upper DIR] [--bind PATH]... -- COMMAND [ARG...]
+#   in-debian13.sh [--upper DIR] [--layer DIR] [--network] [--bind PATH]... -- COMMAND [ARG...]
 # The copy is an overlay whose writable layer is DIR (kept afterwards) or a folder of this run's
 # own (removed afterwards): the cached root is never written. It runs in mount, PID and network
 # namespaces of its own (the last so that X servers elsewhere on the machine leave it every
 # display number), with /proc, /sys, /dev, a private /dev/shm and fresh /tmp and /run; each
 # --bind PATH shows a host file or folder at the same path inside. Every mount belongs to the
 # namespace, and every process inside ends with COMMAND, so whatever way COMMAND ends, killed
-# too, no mount and no process of the run is left behind.
+# too, no mount and no process of the run is left behind. --network keeps the machine's network
+# (and its abstract sockets), for apt to install more into an --upper layer kept to try them;
+# --layer DIR then lays such a layer, read only, over the root of a copy.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 source "$here/tools/wine-env.sh"
 root=${VORLANE_DEBIAN13_ROOT:-$VORLANE_CACHE/debian13}
 
-usage() { echo "usage: in-debian13.sh [--upper DIR] [--bind PATH]... -- COMMAND [ARG...]" >&2; exit 2; }
+usage() { echo "usage: in-debian13.sh [--upper DIR] [--layer DIR] [--network] [--bind PATH]... -- COMMAND [ARG...]" >&2; exit 2; }
 upper=
+lower=
+net=--net
 binds=()
 while [ $# -gt 0 ]; do
   case $1 in
     --upper) [ $# -ge 2 ] || usage; upper=$2; shift 2 ;;
+    --network) net=; shift ;;
+    --layer) [ $# -ge 2 ] || usage; lower=$(realpath -e -- "$2"):; shift 2 ;;
     --bind) [ $# -ge 2 ] || usage; binds+=("$(realpath -e -- "$2")"); shift 2 ;;
     --) shift; break ;;
     *) usage ;;
@@ -46,12 +52,12 @@ upper=$(realpath "$upper")
 # that the command is not the PID namespace's init (which would ignore SIGTERM).
 inner='
 set -eu
-root=$1 upper=$2 work=$3 merged=$4
-shift 4
+root=$1 upper=$2 work=$3 merged=$4 lower=$5
+shift 5
 binds=()
 while [ "$1" != "--" ]; do binds+=("$1"); shift; done
 shift
-mount -t overlay overlay -o "lowerdir=$root,upperdir=$upper,workdir=$work" "$merged"
+mount -t overlay overlay -o "lowerdir=$lower$root,upperdir=$upper,workdir=$work" "$merged"
 mount -t proc proc "$merged/proc"
 mount --rbind /sys "$merged/sys"
 mount --rbind /dev "$merged/dev"
@@ -76,8 +82,8 @@ exit $status
 # unshare ignores SIGTERM and SIGINT itself, so they go to the namespace's first process; and
 # a run killed outright takes unshare with it (the parent-death signal), which takes the rest.
 status=0
-setpriv --pdeathsig KILL unshare --mount --propagation private --pid --net --fork --kill-child \
-  bash -c "$inner" in-debian13 "$root" "$upper" "$run_dir/work" "$run_dir/merged" \
+setpriv --pdeathsig KILL unshare --mount --propagation private --pid $net --fork --kill-child \
+  bash -c "$inner" in-debian13 "$root" "$upper" "$run_dir/work" "$run_dir/merged" "$lower" \
   "${binds[@]}" -- "$@" &
 ns=$!
 forward() { pkill "-$1" -P "$ns" 2>/dev/null || true; }

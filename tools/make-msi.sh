@@ -17,9 +17,22 @@ package_setup make-msi "$1" "$2"
 upgrade_code=$(sed -n 's/.*UpgradeCode="\([0-9A-F-]*\)".*/\1/p' "$root/resources/vorlane.wxs")
 [ -n "$upgrade_code" ] || { echo "make-msi: no upgrade code in resources/vorlane.wxs" >&2; exit 1; }
 
+scr_resources() {  # SCR: its resources as a resource script
+    "${WINDRES:-x86_64-w64-mingw32-windres}" -J coff -i "$1" -O rc 2>/dev/null
+}
 resource_version() {  # SCR: the first three numbers of PRODUCTVERSION, as 1.2.3
-    "${WINDRES:-x86_64-w64-mingw32-windres}" -J coff -i "$1" -O rc 2>/dev/null |
+    scr_resources "$1" |
         sed -n 's/^ *PRODUCTVERSION *\([0-9]*\), *\([0-9]*\), *\([0-9]*\),.*/\1.\2.\3/p' | head -n1
+}
+file_version() {  # SCR: the four numbers of FILEVERSION, as 1.2.3.4
+    scr_resources "$1" |
+        sed -n 's/^ *FILEVERSION *\([0-9]*\), *\([0-9]*\), *\([0-9]*\), *\([0-9]*\).*/\1.\2.\3.\4/p' |
+        head -n1
+}
+file_language() {  # SCR: the language of its version resource, as a decimal number
+    local hex
+    hex=$(scr_resources "$1" | sed -n 's/^ *VALUE "Translation", *\(0x[0-9a-fA-F]*\),.*/\1/p' | head -n1)
+    [ -z "$hex" ] || echo $((hex))
 }
 
 stage=$(mktemp -d "$out/.make-msi.XXXXXX")
@@ -41,4 +54,16 @@ rm -f "$msi_file"
 # wixl finds the files that the script names in the folder it runs in.
 (cd "$stage" && wixl -a x64 -D Version="$product_version" -D ProductCode="$product_code" \
     -o "$msi_file" vorlane.wxs) >"$stage/wixl.log" 2>&1 || { cat "$stage/wixl.log" >&2; exit 1; }
+
+# Without a version in its File row Windows Installer takes the saver for an unversioned file,
+# which it replaces only when nobody changed it since, whatever its version; wixl writes none
+# (it knows no DefaultVersion), so the row gets the version and language of the .scr's own
+# version resource here, and loses the hash that only unversioned files have.
+scr_file_version=$(file_version "$stage/vorlane.scr")
+scr_language=$(file_language "$stage/vorlane.scr")
+[ -n "$scr_file_version" ] && [ -n "$scr_language" ] ||
+    { echo "make-msi: vorlane.scr has no file version or language" >&2; exit 1; }
+msibuild "$msi_file" -q "UPDATE \`File\` SET \`Version\` = '$scr_file_version', \`Language\` = '$scr_language' WHERE \`File\` = 'vorlane.scr'" \
+    -q "DELETE FROM \`MsiFileHash\` WHERE \`File_\` = 'vorlane.scr'" ||
+    { echo "make-msi: could not set vorlane.scr's version" >&2; exit 1; }
 echo "$msi_file"

@@ -20,7 +20,7 @@ packages=(
   python3 python3-pil fonts-dejavu-core libjpeg-turbo-progs valgrind hyperfine clang-format
   man-db groff-base lintian zip stress-ng
   libwayland-dev wayland-protocols libxkbcommon-dev libpam0g-dev libpango1.0-dev libcairo2-dev
-  sway weston grim wtype cage xwayland
+  sway swayidle weston grim wtype cage xwayland
   libwebp-dev libheif-dev libheif-examples webp msitools wixl xscreensaver gnuplot-nox
   debootstrap util-linux
 )

@@ -4,7 +4,9 @@
  * the file named by VORLANE_SWAP_COUNT_FILE, so another process can read it at any moment and
  * the figure survives however the program ends. When VORLANE_FIRST_SWAP_FILE names a file, the
  * moment the first swap returned (CLOCK_MONOTONIC, in nanoseconds) is written there once, whole:
- * into a neighbour first and renamed, so a reader that sees the file sees the full line. */
+ * into a neighbour first and renamed, so a reader that sees the file sees the full line.
+ * When VORLANE_FIXED_TIME holds a number, time() answers it: the saver seeds its scene from
+ * time(), so every run with the same number draws the same scenes from its start. */
 #define _GNU_SOURCE
 #include <GL/glx.h>
 #include <dlfcn.h>
@@ -63,4 +65,22 @@ EglBoolean eglSwapBuffers(void* display, void* surface) {
     const EglBoolean swapped = next ? next(display, surface) : 0;
     if (swapped) countSwap();
     return swapped;
+}
+
+time_t time(time_t* out) {
+    static int fixed = -1; /* -1: not looked up yet; 0: the real clock; 1: the number below */
+    static time_t number;
+    if (fixed < 0) {
+        const char* text = getenv("VORLANE_FIXED_TIME");
+        fixed = text && *text ? 1 : 0;
+        if (fixed) number = (time_t)strtoll(text, NULL, 10);
+    }
+    struct timespec now;
+    time_t answer = number;
+    if (!fixed) {
+        clock_gettime(CLOCK_REALTIME, &now);
+        answer = now.tv_sec;
+    }
+    if (out) *out = answer;
+    return answer;
 }

@@ -59,7 +59,7 @@ bool followLockOutputs(LockRun& lock) {
     for (const std::unique_ptr<WaylandOutput>& output : run.session.outputs) {
         if (output->surface.surface != nullptr) continue;
         if (!openLockSurface(run.session.compositor, lock.lock.lock, output->output,
-                             &output->surface)) {
+                             run.session.scaling, &output->surface)) {
             run.problem = "cannot make a lock surface";
             return false;
         }
@@ -232,7 +232,7 @@ int runLock(const WaylandOptions& options) {
     if (options.pictures.desktop)
         prepareDesktopPictures(run.session, nullptr, &run.pictureSettings);
     LockEnd end = LockEnd::Failed;
-    if (startGl(run)) {
+    if (startGl(run, drawnPixels(run, nullptr))) {
         // From the lock's request on, no stop signal ends it; one that came before still does,
         // with nothing locked.
         ignoreStopSignals();

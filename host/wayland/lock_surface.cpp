@@ -21,9 +21,10 @@ const ext_session_lock_surface_v1_listener kLockSurfaceListener = {lockSurfaceCo
 }  // namespace
 
 bool openLockSurface(wl_compositor* compositor, ext_session_lock_v1* lock, wl_output* output,
-                     OutputSurface* out) {
+                     const ScaleGlobals& scaling, OutputSurface* out) {
     out->surface = wl_compositor_create_surface(compositor);
     if (out->surface == nullptr) return false;
+    followSurfaceScale(&out->scaling, out->surface, scaling);
     out->lockSurface = ext_session_lock_v1_get_lock_surface(lock, out->surface, output);
     if (out->lockSurface == nullptr) return false;
     ext_session_lock_surface_v1_add_listener(out->lockSurface, &kLockSurfaceListener, out);

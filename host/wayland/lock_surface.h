@@ -6,10 +6,11 @@
 
 struct ext_session_lock_v1;
 
-// A lock surface on output. The compositor configures it at once, with the output's size; it is
-// not committed before that configure is acknowledged, and never without a buffer.
+// A lock surface on output, following the compositor's fractional scale where it has one. The
+// compositor configures it at once, with the output's size; it is not committed before that
+// configure is acknowledged, and never without a buffer.
 bool openLockSurface(wl_compositor* compositor, ext_session_lock_v1* lock, wl_output* output,
-                     OutputSurface* out);
+                     const ScaleGlobals& scaling, OutputSurface* out);
 
 // Whether the lock surface may take a frame now: a configure waits for one (frame callback or
 // not), else the compositor's frame callback has come.

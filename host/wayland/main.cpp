@@ -58,7 +58,7 @@ bool followOutputs(SaverRun& run, const WaylandOptions& options) {
         if (!output->described || !coversOutput(*output, options)) continue;
         outputLogicalSize(*output, &surface.outputWidth, &surface.outputHeight);
         if (!openLayerSurface(run.session.compositor, run.session.layerShell, output->output,
-                              run.kind, &surface)) {
+                              run.kind, run.session.scaling, &surface)) {
             run.problem = "cannot make a layer surface";
             return false;
         }
@@ -103,6 +103,7 @@ LoopEnd runFrameLoop(SaverRun& run, const WaylandOptions& options) {
     while (stopRequestSignal() == 0) {
         if (run.session.input.ended || run.toplevel.closeRequested) return LoopEnd::Dismissed;
         if (!followOutputs(run, options)) return LoopEnd::Failed;
+        if (!followGlSize(run, options.outputName)) return LoopEnd::Failed;
         if (!run.usesLayers && run.toplevel.closed) return LoopEnd::Dismissed;
 
         collectReadySurfaces(run, &ready);
@@ -183,7 +184,7 @@ bool chooseSurfaces(SaverRun& run, const WaylandOptions& options) {
         }
         if (!openToplevelSurface(session.compositor, session.wmBase,
                                  output != nullptr ? output->output : nullptr, run.kind,
-                                 &run.toplevel)) {
+                                 run.session.scaling, &run.toplevel)) {
             run.problem = "cannot make a window";
             return false;
         }
@@ -232,7 +233,8 @@ int main(int argc, char** argv) {
         if (options.pictures.desktop) {
             prepareDesktopPictures(run.session, options.outputName, &run.pictureSettings);
         }
-        if (chooseSurfaces(run, options) && startGl(run)) end = runFrameLoop(run, options);
+        if (chooseSurfaces(run, options) && startGl(run, drawnPixels(run, options.outputName)))
+            end = runFrameLoop(run, options);
     }
     // Whatever failed, in the EGL set-up as much as in a frame: a lost connection is the cause.
     if (end == LoopEnd::Failed && compositorGone(run.session.display)) {

@@ -3,6 +3,8 @@
 #include <wayland-egl.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include "ext-session-lock-v1-client.h"
 #include "host/wayland/layer_shell_protocol.h"
@@ -71,12 +73,22 @@ void frameDone(void* data, wl_callback* callback, std::uint32_t) {
 
 const wl_callback_listener kFrameListener = {frameDone};
 
+// For the tests and for anyone who wants to see what the compositor is given: every new buffer
+// size, with the surface's logical size and the scale (in 120ths) between them.
+void logBufferSize(const OutputSurface& surface, int bufferWidth, int bufferHeight, int scale120) {
+    static const bool wanted = std::getenv("VORLANE_WAYLAND_BUFFER_LOG") != nullptr;
+    if (!wanted) return;
+    std::fprintf(stderr, "vorlane-wayland: buffer %dx%d for a surface of %dx%d at scale %d/120\n",
+                 bufferWidth, bufferHeight, surface.width, surface.height, scale120);
+}
+
 }  // namespace
 
 bool openLayerSurface(wl_compositor* compositor, zwlr_layer_shell_v1* layerShell, wl_output* output,
-                      SurfaceKind kind, OutputSurface* out) {
+                      SurfaceKind kind, const ScaleGlobals& scaling, OutputSurface* out) {
     out->surface = wl_compositor_create_surface(compositor);
     if (out->surface == nullptr) return false;
+    followSurfaceScale(&out->scaling, out->surface, scaling);
     const bool overlay = kind == SurfaceKind::Overlay;
     out->layerSurface = zwlr_layer_shell_v1_get_layer_surface(
         layerShell, out->surface, output,
@@ -104,9 +116,10 @@ bool openLayerSurface(wl_compositor* compositor, zwlr_layer_shell_v1* layerShell
 }
 
 bool openToplevelSurface(wl_compositor* compositor, xdg_wm_base* wmBase, wl_output* output,
-                         SurfaceKind kind, OutputSurface* out) {
+                         SurfaceKind kind, const ScaleGlobals& scaling, OutputSurface* out) {
     out->surface = wl_compositor_create_surface(compositor);
     if (out->surface == nullptr) return false;
+    followSurfaceScale(&out->scaling, out->surface, scaling);
     out->xdgSurface = xdg_wm_base_get_xdg_surface(wmBase, out->surface);
     if (out->xdgSurface == nullptr) return false;
     xdg_surface_add_listener(out->xdgSurface, &kXdgSurfaceListener, out);
@@ -126,8 +139,10 @@ bool readyToDraw(const OutputSurface& surface) {
 
 bool prepareSurfaceForFrame(OutputSurface& surface, const EglContext& context, int scale,
                             const char** problem) {
-    const int bufferWidth = surface.width * scale;
-    const int bufferHeight = surface.height * scale;
+    int bufferWidth = 0;
+    int bufferHeight = 0;
+    surfaceBufferSize(surface.scaling, surface.width, surface.height, scale, &bufferWidth,
+                      &bufferHeight);
     if (surface.eglWindow == nullptr) {
         surface.eglWindow = wl_egl_window_create(surface.surface, bufferWidth, bufferHeight);
         if (surface.eglWindow == nullptr) {
@@ -140,7 +155,14 @@ bool prepareSurfaceForFrame(OutputSurface& surface, const EglContext& context, i
     } else if (bufferWidth != surface.bufferWidth || bufferHeight != surface.bufferHeight) {
         wl_egl_window_resize(surface.eglWindow, bufferWidth, bufferHeight, 0, 0);
     }
-    if (scale != surface.scale) wl_surface_set_buffer_scale(surface.surface, scale);
+    // Goes to the compositor with the swap's commit, and so with the buffer it fits.
+    applySurfaceScale(surface.scaling, surface.width, surface.height, scale);
+    const int scale120 = surfaceScale120(surface.scaling, scale);
+    if (bufferWidth != surface.bufferWidth || bufferHeight != surface.bufferHeight ||
+        scale120 != surface.bufferScale120) {
+        logBufferSize(surface, bufferWidth, bufferHeight, scale120);
+        surface.bufferScale120 = scale120;
+    }
     const bool first = surface.bufferWidth == 0;
     surface.scale = scale;
     surface.bufferWidth = bufferWidth;
@@ -165,12 +187,19 @@ void requestFrameCallback(OutputSurface& surface) {
     wl_callback_add_listener(surface.frameCallback, &kFrameListener, &surface);
 }
 
-void closeOutputSurface(OutputSurface& surface, const EglContext& context) {
+void releaseSurfaceGl(OutputSurface& surface, const EglContext& context) {
     destroyEglWindowSurface(context, surface.eglSurface);
     if (surface.eglWindow != nullptr) {
         wl_egl_window_destroy(surface.eglWindow);
         surface.eglWindow = nullptr;
     }
+    surface.bufferWidth = 0;
+    surface.bufferHeight = 0;
+    surface.bufferScale120 = 0;
+}
+
+void closeOutputSurface(OutputSurface& surface, const EglContext& context) {
+    releaseSurfaceGl(surface, context);
     if (surface.frameCallback != nullptr) {
         wl_callback_destroy(surface.frameCallback);
         surface.frameCallback = nullptr;
@@ -183,6 +212,7 @@ void closeOutputSurface(OutputSurface& surface, const EglContext& context) {
         zwlr_layer_surface_v1_destroy(surface.layerSurface);
         surface.layerSurface = nullptr;
     }
+    releaseSurfaceScale(surface.scaling);
     if (surface.toplevel != nullptr) {
         xdg_toplevel_destroy(surface.toplevel);
         surface.toplevel = nullptr;

@@ -48,8 +48,26 @@ bool waitAndDispatch(wl_display* display, int timeoutMilliseconds, pollfd* other
     return wl_display_dispatch_pending(display) >= 0 && !compositorGone(display);
 }
 
-bool startGl(SaverRun& run) {
-    limitSoftwareRendererThreads();
+long long drawnPixels(const SaverRun& run, const char* outputName) {
+    long long total = 0;
+    long long largest = 0;
+    for (const std::unique_ptr<WaylandOutput>& output : run.session.outputs) {
+        if (!output->described) continue;
+        int width = 0;
+        int height = 0;
+        outputLogicalSize(*output, &width, &height);
+        const long long scaled = static_cast<long long>(width) * output->scale *
+                                 static_cast<long long>(height) * output->scale;
+        const long long mode = static_cast<long long>(output->modeWidth) * output->modeHeight;
+        const long long pixels = scaled > mode ? scaled : mode;
+        if (pixels > largest) largest = pixels;
+        if (outputName == nullptr || output->name == outputName) total += pixels;
+    }
+    return run.usesLayers ? total : largest;
+}
+
+bool startGl(SaverRun& run, long long pixels) {
+    limitSoftwareRendererThreads(pixels);
     if (!openEglDisplay(EGL_PLATFORM_WAYLAND_KHR, run.session.display, &run.gl, &run.problem) ||
         !chooseEglWindowConfig(run.gl, 0, &run.problem) ||
         !createEglGlContext(run.gl, &run.problem) ||
@@ -59,6 +77,23 @@ bool startGl(SaverRun& run) {
     run.renderer = std::make_unique<Renderer>(createScene);
     run.renderer->setUp(1, 1);
     return true;
+}
+
+bool followGlSize(SaverRun& run, const char* outputName) {
+    const long long pixels = drawnPixels(run, outputName);
+    if (!softwareRendererNeedsMoreThreads(pixels)) return true;
+    stopPictureLoader(run.pictures);
+    run.pictures = nullptr;
+    run.picturesStarted = false;
+    makeNothingCurrent(run);
+    run.renderer->tearDown();
+    run.renderer.reset();
+    releaseSurfaceGl(run.toplevel, run.gl);
+    for (const std::unique_ptr<WaylandOutput>& output : run.session.outputs) {
+        releaseSurfaceGl(output->surface, run.gl);
+    }
+    closeEglContext(run.gl);
+    return startGl(run, pixels);
 }
 
 const MirrorConfig* advanceScene(SaverRun& run) {

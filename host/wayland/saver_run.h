@@ -47,9 +47,22 @@ bool compositorGone(wl_display* display);
 bool waitAndDispatch(wl_display* display, int timeoutMilliseconds, pollfd* others = nullptr,
                      int count = 0);
 
+// In buffer pixels, what the frames of one moment may come to draw: the surface of every
+// output named outputName (every output when null), each at the larger of its mode and its
+// logical size times its buffer scale; for a window or a fullscreen toplevel the largest
+// output, which it may come to fill.
+long long drawnPixels(const SaverRun& run, const char* outputName);
+
 // The one place where OpenGL starts: the EGL context on the compositor's display, current
-// without a surface until the first output's frame, and the renderer set up in it.
-bool startGl(SaverRun& run);
+// without a surface until the first output's frame, and the renderer set up in it, with
+// llvmpipe's threads chosen for frames of that many pixels.
+bool startGl(SaverRun& run, long long pixels);
+
+// After the outputs changed: when the frames may now have more pixels than llvmpipe's threads
+// were chosen for, starts GL again on a new display with more threads, since llvmpipe reads
+// their count only when a display is made. The scene starts afresh and the user's pictures
+// load again; the surfaces keep their roles. False when the new start failed.
+bool followGlSize(SaverRun& run, const char* outputName);
 
 // Hands the scene the user's pictures that are ready, and advances it to the next frame.
 const MirrorConfig* advanceScene(SaverRun& run);

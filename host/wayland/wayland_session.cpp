@@ -134,6 +134,7 @@ void registryGlobal(void* data, wl_registry* registry, std::uint32_t name, const
         } else {
             listenToSeat(session.seat, &session.input);
         }
+    } else if (bindScaleGlobal(&session.scaling, registry, name, interface, version)) {
     } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
         std::unique_ptr<WaylandOutput> output(new WaylandOutput);
         output->globalName = name;
@@ -297,6 +298,7 @@ void closeWaylandSession(WaylandSession& session) {
         }
         session.seat = nullptr;
     }
+    releaseScaleGlobals(session.scaling);
     if (session.xdgOutputManager != nullptr) {
         zxdg_output_manager_v1_destroy(session.xdgOutputManager);
         session.xdgOutputManager = nullptr;

@@ -10,6 +10,7 @@
 #include "host/wayland/dismissal_input.h"
 #include "host/wayland/lock_input.h"
 #include "host/wayland/output_surface.h"
+#include "host/wayland/surface_scale.h"
 
 struct zwlr_layer_shell_v1;
 struct xdg_wm_base;
@@ -51,6 +52,7 @@ struct WaylandSession {
     xdg_wm_base* wmBase = nullptr;
     zxdg_output_manager_v1* xdgOutputManager = nullptr;
     ext_session_lock_manager_v1* lockManager = nullptr;
+    ScaleGlobals scaling;  // fractional scales, where the compositor has them
     wl_seat* seat = nullptr;
     std::vector<std::unique_ptr<WaylandOutput>> outputs;
     // Outputs removed since the frame loop last looked; their surfaces still need releasing

@@ -1,6 +1,7 @@
 #include "host/win32/dismissal.h"
 
 #include "host/win32/password.h"
+#include "host/win32/primary_screen.h"
 #include "host/win32/saver_globals.h"
 #include "host/win32_portable/dismissal_rules.h"
 
@@ -27,17 +28,18 @@ void beginPasswordCheck(SaverSettings& settings) {
 void endPasswordCheck(SaverSettings& settings) {
     settings.checkingPassword = false;
     SendMessageA(settings.windowHandle, WM_SETCURSOR, 0, 0);
-    POINT position;
-    if (GetCursorPos(&position)) settings.cursorAnchor = position;
+    takeCursorAnchor(settings);
 }
 
 // The message's own coordinates are client-relative and may be stale; the anchor is a screen
-// position.
+// position. The screen's size is asked here too, since the move may be the one the system made
+// with a change of it.
 void testMouseMove(SaverSettings& settings) {
     POINT position;
     if (!GetCursorPos(&position)) return;
-    if (cursorBeyondThreshold(settings.cursorAnchor.x, settings.cursorAnchor.y, position.x,
-                              position.y, settings.mouseThreshold)) {
+    const SIZE screen = primaryScreenSize();
+    if (pointerMoveEndsSaver(settings.cursorAnchor, position.x, position.y, screen.cx, screen.cy,
+                             settings.mouseThreshold, GetTickCount())) {
         requestClose(settings);
     }
 }
@@ -96,6 +98,24 @@ LRESULT handleFullScreenMessage(HWND window, UINT message, WPARAM wParam, LPARAM
 }
 
 }  // namespace
+
+void takeCursorAnchor(SaverSettings& settings) {
+    POINT position;
+    if (!GetCursorPos(&position)) return;
+    const SIZE screen = primaryScreenSize();
+    settings.cursorAnchor = cursorAnchorAt(position.x, position.y, screen.cx, screen.cy);
+}
+
+void watchPointer(SaverSettings& settings) {
+    POINT position;
+    if (!GetCursorPos(&position)) return;
+    const SIZE screen = primaryScreenSize();
+    if (heldJumpEndsSaver(settings.cursorAnchor, position.x, position.y, screen.cx, screen.cy,
+                          GetTickCount()) &&
+        isArmed(settings)) {
+        requestClose(settings);
+    }
+}
 
 LRESULT handleSaverMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (runMode == SaverMode::Saver && saverSettings != nullptr) {

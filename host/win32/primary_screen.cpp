@@ -5,6 +5,10 @@ SIZE primaryScreenSize() {
 }
 
 void coverPrimaryScreen(HWND window) {
+    // Minimised (by another program: the saver never minimises itself), the window would sit
+    // off screen where no input reaches it, so nothing could end the saver; it is put back as
+    // a moved window is. Restoring also gives it the activation again.
+    if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
     // The size comes from the system, never from a message that told of a change: anyone may
     // post such a message, and a stale or forged size must not uncover the desktop.
     const SIZE size = primaryScreenSize();

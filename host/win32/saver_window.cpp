@@ -15,6 +15,12 @@ namespace {
 const char kClassName[] = "OpenGL";
 const char kWindowTitle[] = "SaverWindow";
 
+// The frame loop covers the primary screen again before every frame, but a modal loop (the
+// system's password prompt) keeps it waiting, while its own loop still delivers this timer to
+// the saver window; so the window follows the screen then too.
+const UINT_PTR kCoverScreenTimer = 1;
+const UINT kCoverScreenMilliseconds = 50;
+
 void showError(const char* text) {
     MessageBoxA(nullptr, text, "Error", MB_OK);
 }
@@ -29,17 +35,37 @@ bool registerSaverClass() {
     windowClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = saverWindowProc;
     windowClass.hInstance = instanceHandle;
+    // Where no frame has been drawn yet, the system paints black: the part a window gains when
+    // the desktop grows would otherwise show the desktop until the next frame, and no frame is
+    // drawn while the password prompt is up.
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     windowClass.lpszClassName = kClassName;
     return RegisterClassA(&windowClass) != 0;
 }
 
+// The preview takes the size of its parent's whole window rectangle.
+SIZE previewSize(HWND parent) {
+    RECT rect = {};
+    GetWindowRect(parent, &rect);
+    return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
 SIZE saverWindowSize(HWND parent) {
-    if (runMode == SaverMode::Preview) {
-        RECT rect = {};
-        GetWindowRect(parent, &rect);
-        return {rect.right - rect.left, rect.bottom - rect.top};
-    }
-    return primaryScreenSize();
+    return runMode == SaverMode::Preview ? previewSize(parent) : primaryScreenSize();
+}
+
+// A settings page may make its preview area before it gives it a size (0 by 0 at first), or
+// size it anew while the preview runs; a preview kept at its first size would show nothing, or
+// a part of the picture. So it takes its parent's size again before every look at whether it
+// can be seen (a preview still 0 by 0 could never be).
+void followPreviewParent(HWND window, HWND parent) {
+    const SIZE size = previewSize(parent);
+    RECT rect = {};
+    if (!GetWindowRect(window, &rect)) return;
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+    if (rect.left == 0 && rect.top == 0 && rect.right == size.cx && rect.bottom == size.cy) return;
+    SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
 // A preview must live in a window that its settings page owns and closes. The desktop window
@@ -156,7 +182,11 @@ void runFrameLoop(HWND window, HWND previewParent, HDC deviceContext, Renderer* 
         // plugged in) reaches the screen's metrics and sends no message. So the saver also
         // looks before every frame (and before it asks whether it can be seen, so that a
         // window moved away comes back); it costs two metrics and the window's rectangle.
-        if (runMode == SaverMode::Saver) coverPrimaryScreen(window);
+        if (runMode == SaverMode::Saver) {
+            coverPrimaryScreen(window);
+            watchPointer(*saverSettings);
+        }
+        if (previewParent != nullptr) followPreviewParent(window, previewParent);
         if (!canBeSeen(window)) {
             MsgWaitForMultipleObjectsEx(0, nullptr, kUnseenWaitMilliseconds, QS_ALLINPUT,
                                         MWMO_INPUTAVAILABLE);
@@ -201,6 +231,7 @@ void runSaverWindow(HWND parent, int showCommand) {
     std::unique_ptr<Renderer> renderer(new (std::nothrow) Renderer(createScene));
     if (renderer) renderer->setUp(static_cast<int>(size.cx), static_cast<int>(size.cy));
     ShowWindow(window, saver ? saverShowCommand(showCommand) : showCommand);
+    if (saver) SetTimer(window, kCoverScreenTimer, kCoverScreenMilliseconds, nullptr);
 
     runFrameLoop(window, saver ? nullptr : parent, deviceContext, renderer.get());
 
@@ -214,14 +245,23 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     switch (message) {
         case WM_CREATE:
             saverSettings->windowHandle = window;
-            GetCursorPos(&saverSettings->cursorAnchor);
+            takeCursorAnchor(*saverSettings);
             saverSettings->startTick = GetTickCount();
             return DefWindowProcA(window, message, wParam, lParam);
         case WM_DISPLAYCHANGE:
-            // The cursor's anchor stays where it was taken: a change of the desktop is no
-            // input, and the pointer did not move.
-            if (runMode == SaverMode::Saver) coverPrimaryScreen(window);
+            // A change of the desktop is no input, but a smaller screen may have had the
+            // system move the pointer into it: the threshold counts from where it stands now.
+            if (runMode == SaverMode::Saver) {
+                coverPrimaryScreen(window);
+                watchPointer(*saverSettings);
+            }
             return DefWindowProcA(window, message, wParam, lParam);
+        case WM_TIMER:
+            if (wParam == kCoverScreenTimer && runMode == SaverMode::Saver) {
+                coverPrimaryScreen(window);
+                return 0;
+            }
+            return handleSaverMessage(window, message, wParam, lParam);
         case WM_DESTROY:
             windowDestroyed = true;
             PostQuitMessage(0);

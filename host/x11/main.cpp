@@ -110,7 +110,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vorlane: %s\n", problem);
         return 1;
     }
-    limitSoftwareRendererThreads();
     endOnLostConnection();
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
@@ -123,6 +122,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     installXErrorTrap();
+    limitSoftwareRendererThreads(largestDrawablePixels(display, options));
 
     X11Gl gl;
     openX11Gl(display, eglAloneAskedFor(std::getenv("VORLANE_X11_GL")), &gl);

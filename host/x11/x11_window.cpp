@@ -191,6 +191,19 @@ bool openSaverWindow(Display* display, const SaverOptions& options, const XVisua
     return false;
 }
 
+long long largestDrawablePixels(Display* display, const SaverOptions& options) {
+    const Screen* screen = DefaultScreenOfDisplay(display);
+    long long window = 0;
+    XWindowAttributes attributes;
+    if (options.target == DrawTarget::GivenWindow &&
+        XGetWindowAttributes(display, options.windowId, &attributes) != 0) {
+        screen = attributes.screen;
+        window = static_cast<long long>(attributes.width) * attributes.height;
+    }
+    const long long whole = static_cast<long long>(WidthOfScreen(screen)) * HeightOfScreen(screen);
+    return window > whole ? window : whole;
+}
+
 void takeWindowEvents(SaverWindow& window, WindowEvents* events) {
     while (XPending(window.display) > 0) {
         XEvent event;

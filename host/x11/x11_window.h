@@ -40,6 +40,12 @@ void installXErrorTrap();
 bool openSaverWindow(Display* display, const SaverOptions& options, const XVisualInfo* visual,
                      SaverWindow* out, const char** problem);
 
+// The most pixels the window that the options name may come to have: its screen's, since a
+// window it is drawn in may be resized up to that after the start (and a given window larger
+// still, when it already is). The rendering threads are chosen for it once, before GL starts.
+// Call it under the error trap.
+long long largestDrawablePixels(Display* display, const SaverOptions& options);
+
 // Takes every waiting event; returns at once when none is waiting.
 void takeWindowEvents(SaverWindow& window, WindowEvents* events);
 

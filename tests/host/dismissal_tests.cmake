@@ -1,7 +1,8 @@
 # Dismissal, password gate and configuration dialog.
 
-# The two numeric rules are portable: natively, under the sanitizers and under Wine.
+# The numeric rules and the pointer anchor are portable: natively, under the sanitizers and under Wine.
 vorlane_test(dismissal_rules_test dismissal_rules_test.cpp)
+vorlane_test(pointer_anchor_test pointer_anchor_test.cpp)
 
 if(WIN32)
     # The resources as the built .scr carries them. Wine maps the Unix root to drive Z:.
@@ -19,7 +20,7 @@ if(WIN32)
     function(vorlane_stub_library target source output_name directory)
         add_library(${target} SHARED ${source})
         target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
-        target_link_libraries(${target} PRIVATE user32)
+        target_link_libraries(${target} PRIVATE user32 gdi32)
         set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${output_name}
             SUFFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/stubs/${directory}
             ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/stubs/${directory})

@@ -118,50 +118,8 @@ installed_name=$(python3 -c 'import sys, xml.etree.ElementTree as e; print(e.par
     "$root/usr/share/xscreensaver/config/vorlane.xml" 2>&1) || true
 [ "$installed_name" = vorlane ] || fail "installed vorlane.xml: $installed_name"
 
-# The installed saver on a private X server, on its root window, until it has drawn: the
-# server's bare root shows one or two colours, a drawn kaleidoscope thousands.
-if [ -x "$saver" ]; then
-    source "$source_dir/tools/virtual-display.sh"
-    start_virtual_display "$work"
-    pids+=("$VIRTUAL_DISPLAY_PID")
-    "$saver" -root >"$work/saver.out" 2>"$work/saver.err" </dev/null &
-    saver_pid=$!
-    pids+=("$saver_pid")
-    # Our child stays a zombie until it is waited for, so kill -0 cannot tell.
-    saver_running() {
-        [ -r "/proc/$saver_pid/stat" ] && [ "$(cut -d' ' -f3 "/proc/$saver_pid/stat")" != Z ]
-    }
-    drawn() {
-        saver_running || return 0  # ended early: judged below
-        [ "$(import -window root -format %k info: 2>/dev/null || echo 0)" -ge 16 ]
-    }
-    started=$SECONDS
-    poll 120 drawn || fail "the installed saver drew nothing in 120 s"
-    echo "the installed saver drew $(import -window root -format %k info: 2>/dev/null) colours within $((SECONDS - started)) s"
-    if saver_running; then
-        kill -TERM "$saver_pid"
-        # It ends by the signal, or with 0 after its clean teardown; either way it ends.
-        poll 60 eval '! saver_running' || fail "still running after SIGTERM"
-        status=0
-        wait "$saver_pid" || status=$?
-        [ "$status" -eq 0 ] || [ "$status" -eq $((128 + 15)) ] || fail "ended with status $status"
-    else
-        status=0
-        wait "$saver_pid" || status=$?
-        fail "the installed saver ended by itself with status $status"
-    fi
-    [ ! -s "$work/saver.err" ] || fail "the saver wrote errors: $(cat "$work/saver.err")"
-fi
-
-# The installed Wayland saver on a headless sway: every output covered, then death by SIGTERM.
-if [ -x "$wayland_saver" ]; then
-    mkdir -p "$work/wayland"
-    if "$show_on_sway" "$work/wayland" "$wayland_saver" >"$work/wayland.log" 2>&1; then
-        echo "the installed Wayland saver covered both outputs of a headless sway"
-    else
-        fail "the installed Wayland saver on sway: $(cat "$work/wayland.log")"
-    fi
-fi
+source "$source_dir/tests/package/installed_savers.sh"
+run_installed_savers "$saver" "$wayland_saver"
 
 # Purged, it leaves nothing behind but the (now empty) package database.
 dpkg_in_root --purge vorlane >"$work/purge.log" 2>&1 || { cat "$work/purge.log" >&2; fail "dpkg --purge"; }

@@ -31,6 +31,22 @@ e2e_expect "one upgrade code for both versions" "$(msi_property "$older" Upgrade
     "$(msi_property "$msi" UpgradeCode)"
 e2e_expect "a product code for each version" "$older_code" != "$product_code"
 
+# Windows Installer replaces a versioned file by comparing versions: the saver's row carries the
+# four numbers and the language of its version resource, the texts stay unversioned.
+file_row() {  # MSI FILE: its Version and Language, as VERSION/LANGUAGE
+    msiinfo export "$1" File | tr -d '\r' | awk -F '\t' -v file="$2" '$1 == file { print $5 "/" $6 }'
+}
+scr_resource=$(x86_64-w64-mingw32-windres -i "$build/host/win32/vorlane.scr" -J coff -O rc)
+scr_file_version=$(sed -n 's/^ *FILEVERSION *\([0-9]*\), *\([0-9]*\), *\([0-9]*\), *\([0-9]*\).*/\1.\2.\3.\4/p' <<<"$scr_resource")
+scr_language=$(sed -n 's/^ *VALUE "Translation", *\(0x[0-9a-fA-F]*\),.*/\1/p' <<<"$scr_resource")
+[ -n "$scr_file_version" ] && [ -n "$scr_language" ] || e2e_fail "the built vorlane.scr has no version resource"
+e2e_expect "vorlane.scr's file row" "$(file_row "$msi" vorlane.scr)" = \
+    "$scr_file_version/$((scr_language))"
+e2e_expect "README.txt's file row" "$(file_row "$msi" README.txt)" = /
+e2e_expect "LICENSE.txt's file row" "$(file_row "$msi" LICENSE.txt)" = /
+hashed() { msiinfo export "$msi" MsiFileHash | tr -d '\r' | awk -F '\t' 'NR > 3 { print $1 }' | LC_ALL=C sort | tr '\n' ' '; }
+e2e_expect "only the unversioned files hashed" "$(hashed)" = "LICENSE.txt README.txt "
+
 drive=$WINEPREFIX/drive_c
 system32=$drive/windows/system32
 program_folder="$drive/Program Files/Vorlane"
@@ -107,6 +123,8 @@ e2e_expect "Add or Remove Programs' entry" "$(e2e_reg_value "$uninstall_key\\$pr
 e2e_expect "its publisher" "$(e2e_reg_value "$uninstall_key\\$product_code" Publisher)" = Talvo
 e2e_expect "its version, the version resource's" \
     "$(e2e_reg_value "$uninstall_key\\$product_code" DisplayVersion)" = "$resource_version"
+e2e_expect "its install location, the texts' folder" \
+    "$(e2e_reg_value "$uninstall_key\\$product_code" InstallLocation)" = 'C:\Program Files\Vorlane\'
 e2e_expect "its silent uninstall" "$(e2e_reg_value "$uninstall_key\\$product_code" UninstallString)" = \
     "MsiExec.exe /X$product_code"
 icon=$(e2e_reg_value 'HKLM\Software\Classes\Installer\Products' ProductIcon /s)

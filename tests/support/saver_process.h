@@ -1,6 +1,7 @@
 #pragma once
 // The saver program (VORLANE_PROGRAM) as a child process, for the tests that run it against
 // real display servers.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -31,6 +33,13 @@ inline std::string readFile(const std::string& path) {
     std::fclose(file);
     return text;
 }
+// The saver the tests run: this build's, or the one that VORLANE_SAVER names, as when the tests
+// judge the saver a package installed.
+inline const char* saverProgram() {
+    const char* installed = std::getenv("VORLANE_SAVER");
+    return installed != nullptr && *installed != '\0' ? installed : VORLANE_PROGRAM;
+}
+
 // Defined below, with the other readings of /proc.
 inline double cpuSeconds(pid_t pid);
 
@@ -84,7 +93,7 @@ public:
         environment.push_back(std::string("LD_PRELOAD=") + VORLANE_KEEP_DRIVER_LOADED);
 #endif
         std::vector<std::string> argv = through_;
-        argv.push_back(VORLANE_PROGRAM);
+        argv.push_back(saverProgram());
         argv.insert(argv.end(), arguments.begin(), arguments.end());
 
         posix_spawn_file_actions_t actions;
@@ -212,6 +221,35 @@ inline bool cpuShareComesTo(pid_t pid, bool below, double bound, double windowSe
         if (startCpu < 0.0 || endCpu < 0.0) return false;
         *share = (endCpu - startCpu) / (secondsNow() - startTime);
         if (below ? *share < bound : *share > bound) return true;
+    } while (secondsNow() < deadline);
+    return false;
+}
+
+// Threads of a process whose name llvmpipe gives its rendering threads; -1 when the process
+// has gone.
+inline int llvmpipeThreads(pid_t pid) {
+    int found = 0;
+    // Thread ids are not contiguous, so every task the process lists is read.
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* directory = opendir(tasks.c_str());
+    if (directory == nullptr) return -1;
+    while (const dirent* entry = readdir(directory)) {
+        if (entry->d_name[0] == '.') continue;
+        const std::string name = readFile(tasks + "/" + entry->d_name + "/comm");
+        if (name.rfind("llvmpipe-", 0) == 0) ++found;
+    }
+    closedir(directory);
+    return found;
+}
+
+// Waits up to the time given until the process has that many llvmpipe threads (a new GL display
+// starts its own and the old one's end); the last count seen goes to *seen.
+inline bool llvmpipeThreadsComeTo(pid_t pid, int wanted, double timeoutSeconds, int* seen) {
+    const double deadline = secondsNow() + timeoutSeconds;
+    do {
+        *seen = llvmpipeThreads(pid);
+        if (*seen == wanted) return true;
+        pause(0.1);
     } while (secondsNow() < deadline);
     return false;
 }

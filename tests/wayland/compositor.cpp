@@ -12,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <sstream>
 
 #include "tests/support/seconds.h"
+#include "tests/support/tested_desktops.h"
 
 extern char** environ;
 
@@ -170,6 +172,7 @@ bool launchSway(const std::string& configText, const std::vector<std::string>& b
         out->socketPath = findEntry(out->runtimeDir, "wayland-", "");
         out->ipcSocketPath = findEntry(out->runtimeDir, "sway-ipc.", ".sock");
         if (!out->socketPath.empty() && !out->ipcSocketPath.empty() && swayHasOutput(*out, ready)) {
+            noteTestedDesktop("sway", "sway --version");
             return true;
         }
         nap();
@@ -282,28 +285,47 @@ bool startCage(Compositor* out, std::string* problem) {
         if (!compositorAlive(*out, problem)) return false;
         out->socketPath = findEntry(out->runtimeDir, "wayland-", "");
         Image shot;
-        if (!out->socketPath.empty() && screenshot(*out, "HEADLESS-1", &shot)) return true;
+        if (!out->socketPath.empty() && screenshot(*out, "HEADLESS-1", &shot)) {
+            noteTestedDesktop("cage", "cage -v");
+            return true;
+        }
         nap();
     }
     *problem = "cage did not answer in time:\n" + readWhole(out->directory + "/log");
     return false;
 }
 
-bool startLabwc(Compositor* out, std::string* problem) {
+bool labwcChosen() {
+    const char* chosen = std::getenv("VORLANE_TEST_COMPOSITOR");
+    return chosen != nullptr && std::strcmp(chosen, "labwc") == 0;
+}
+
+bool startLabwc(const std::vector<HeadlessOutput>& outputs, Compositor* out, std::string* problem) {
     out->kind = CompositorKind::Labwc;
     if (!makeTestDirectory(out, problem)) return false;
-    std::vector<std::string> argv;
-    if (!unprivileged(*out, &argv, problem)) return false;
+    // Its configuration folder: an rc.xml of defaults, and no autostart or menu of the user's.
     const std::string config = out->directory + "/labwc";
     mkdir(config.c_str(), 0755);
-    for (const char* word : {"labwc", "--config-dir"}) argv.push_back(word);
+    std::ofstream(config + "/rc.xml") << "<?xml version=\"1.0\"?>\n<labwc_config>\n"
+                                      << "<core><decoration>client</decoration></core>\n"
+                                      // The test's window at the top left, as on sway.
+                                      << "<windowRules><windowRule identifier=\"vorlane-test-"
+                                      << "window\" serverDecoration=\"no\"><action name=\"MoveTo\" "
+                                      << "x=\"0\" y=\"0\"/></windowRule></windowRules>\n"
+                                      << "</labwc_config>\n";
+    chmod((config + "/rc.xml").c_str(), 0644);
+    std::vector<std::string> argv;
+    if (!unprivileged(*out, &argv, problem)) return false;
+    for (const char* word : {"labwc", "-C"}) argv.push_back(word);
     argv.push_back(config);
-    const std::vector<std::string> environment = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin",
-                                                  "XDG_RUNTIME_DIR=" + out->runtimeDir,
-                                                  "HOME=" + out->runtimeDir,
-                                                  "WLR_BACKENDS=headless",
-                                                  "WLR_RENDERER=pixman",
-                                                  "WLR_LIBINPUT_NO_DEVICES=1"};
+    const std::vector<std::string> environment = {
+        "PATH=/usr/sbin:/usr/bin:/sbin:/bin",
+        "XDG_RUNTIME_DIR=" + out->runtimeDir,
+        "HOME=" + out->runtimeDir,
+        "WLR_BACKENDS=headless",
+        "WLR_HEADLESS_OUTPUTS=" + std::to_string(std::max<size_t>(outputs.size(), 1)),
+        "WLR_RENDERER=pixman",
+        "WLR_LIBINPUT_NO_DEVICES=1"};
     out->pid = spawn(argv, environment, out->directory + "/log");
     if (out->pid < 0) {
         *problem = "cannot start labwc";
@@ -314,11 +336,40 @@ bool startLabwc(Compositor* out, std::string* problem) {
         if (!compositorAlive(*out, problem)) return false;
         out->socketPath = findEntry(out->runtimeDir, "wayland-", "");
         Image shot;
-        if (!out->socketPath.empty() && screenshot(*out, "HEADLESS-1", &shot)) return true;
+        if (!out->socketPath.empty() &&
+            screenshot(*out, "HEADLESS-" + std::to_string(std::max<size_t>(outputs.size(), 1)),
+                       &shot)) {
+            break;
+        }
         nap();
     }
-    *problem = "labwc did not answer in time:\n" + readWhole(out->directory + "/log");
-    return false;
+    if (out->socketPath.empty()) {
+        *problem = "labwc did not answer in time:\n" + readWhole(out->directory + "/log");
+        return false;
+    }
+    // labwc has no outputs in its configuration: wlr-randr gives them their modes and places
+    // them side by side, as sway's configuration does.
+    int x = 0;
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const std::string name = "HEADLESS-" + std::to_string(i + 1);
+        std::string said;
+        if (runTool(
+                *out,
+                {"wlr-randr", "--output", name, "--custom-mode",
+                 std::to_string(outputs[i].width) + "x" + std::to_string(outputs[i].height),
+                 "--scale", std::to_string(outputs[i].scale), "--pos", std::to_string(x) + ",0"},
+                &said) != 0) {
+            *problem = "wlr-randr could not set " + name + ": " + said;
+            return false;
+        }
+        x += outputs[i].width / outputs[i].scale;
+    }
+    noteTestedDesktop("labwc", "labwc --version");
+    return true;
+}
+
+bool startLabwc(Compositor* out, std::string* problem) {
+    return startLabwc({}, out, problem);
 }
 
 bool startWeston(int width, int height, Compositor* out, std::string* problem) {
@@ -345,6 +396,7 @@ bool startWeston(int width, int height, Compositor* out, std::string* problem) {
         struct stat status;
         if (stat(socket.c_str(), &status) == 0 && S_ISSOCK(status.st_mode)) {
             out->socketPath = socket;
+            noteTestedDesktop("weston", "weston --version");
             return true;
         }
         nap();
@@ -406,6 +458,18 @@ int runTool(const Compositor& compositor, const std::vector<std::string>& argv,
     unlink(logPath);
     if (pid <= 0 || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+}
+
+pid_t startTool(const Compositor& compositor, const std::vector<std::string>& argv,
+                const std::string& logPath) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (!isConnectionVariable(*entry)) environment.push_back(*entry);
+    }
+    for (const auto& variable : compositorVariables(compositor)) {
+        environment.push_back(variable.first + "=" + variable.second);
+    }
+    return spawn(argv, environment, logPath, compositor.directory);
 }
 
 bool swayCommand(const Compositor& compositor, const std::string& command) {

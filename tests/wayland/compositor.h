@@ -1,7 +1,7 @@
 #pragma once
-// Real compositors for the Wayland saver's tests, each test its own: Debian's sway on its
-// headless backend with the pixman renderer, run as an unprivileged user (sway refuses root),
-// and weston on its headless backend. The saver and the tools (grim, swaymsg, wtype) run as
+// Real compositors for the Wayland saver's tests, each test its own: Debian's sway and labwc on
+// their headless backend with the pixman renderer, run as an unprivileged user (sway refuses
+// root), and weston on its headless backend. The saver and the tools (grim, swaymsg, wtype) run as
 // the test's user and reach the compositor's socket by its full path.
 #include <sys/types.h>
 
@@ -14,7 +14,7 @@ struct HeadlessOutput {
     int scale = 1;
 };
 
-enum class CompositorKind { Sway, Weston, Cage, Labwc };
+enum class CompositorKind { Sway, Labwc, Weston, Cage };
 
 struct Compositor {
     CompositorKind kind = CompositorKind::Sway;
@@ -68,6 +68,14 @@ void stopNestedSway(NestedSway& sway, bool sigkillGuest = false);
 // Whether sway lists an output of that name.
 bool swayHasOutput(const Compositor& compositor, const std::string& outputName);
 
+// Whether the tests that start sway are to start labwc in its place, for the cases it serves
+// (VORLANE_TEST_COMPOSITOR=labwc).
+bool labwcChosen();
+
+// Starts labwc on its headless backend with outputs HEADLESS-1, HEADLESS-2, … of the given
+// sizes side by side (set by wlr-randr once it is up).
+bool startLabwc(const std::vector<HeadlessOutput>& outputs, Compositor* out, std::string* problem);
+
 // Starts weston's headless backend with one output, its screenshooter allowed.
 bool startWeston(int width, int height, Compositor* out, std::string* problem);
 
@@ -89,6 +97,11 @@ void stopCompositor(Compositor& compositor, bool sigkill = false);
 // tool's exit status, or -1 when it did not end normally.
 int runTool(const Compositor& compositor, const std::vector<std::string>& argv,
             std::string* output = nullptr);
+
+// Starts a tool against the compositor that runs beside the test, its output into logPath; its
+// pid, or -1.
+pid_t startTool(const Compositor& compositor, const std::vector<std::string>& argv,
+                const std::string& logPath);
 
 // swaymsg with the words of one command.
 bool swayCommand(const Compositor& compositor, const std::string& command);

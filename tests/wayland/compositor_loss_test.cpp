@@ -96,8 +96,17 @@ protected:
 TEST_P(CompositorLoss, EndsWithinTwoSecondsWithStatusOneAndOneLine) {
     const LossCase c = GetParam();
     std::string problem;
-    if (c.moment == Moment::OutputRemoved) {
-        ASSERT_TRUE(startNestedSway(2, 320, 240, &sway_, &problem)) << problem;
+    if (labwcChosen()) {
+        // labwc in sway's place, for the moments that need no output added or removed.
+        ASSERT_TRUE(startLabwc({{320, 240, 1}}, &sway_.guest, &problem)) << problem;
+    } else if (c.moment == Moment::OutputRemoved) {
+        // The second output added once the guest is up: a nested sway 1.10 started with two
+        // does not answer.
+        ASSERT_TRUE(startNestedSway(1, 320, 240, &sway_, &problem)) << problem;
+        ASSERT_TRUE(swayCommand(sway_.guest, "create_output"));
+        const double deadline = secondsNow() + kPictureSeconds;
+        while (!swayHasOutput(sway_.guest, "WL-2") && secondsNow() < deadline) pause(0.05);
+        ASSERT_TRUE(swayHasOutput(sway_.guest, "WL-2"));
     } else {
         // Two outputs, the second added by create_output.
         ASSERT_TRUE(startSway({{320, 240, 1}, {320, 240, 1}}, "", &sway_.guest, &problem, 1))

@@ -93,6 +93,9 @@ protected:
             saver.setVariable(variable.first, variable.second);
         }
         saver.setVariable("HOME", user->pw_dir);
+        // A shader cache named by the test's caller belongs to root: the user's own takes its
+        // place, or Mesa says on standard error that it cannot use it.
+        saver.setVariable("MESA_SHADER_CACHE_DIR", std::string(user->pw_dir) + "/.cache/mesa");
         saver.setVariable("USER", kUser);
         if (std::getenv("LOCK_DEBUG")) saver.setVariable("WAYLAND_DEBUG", "1");
         std::vector<std::string> words = {"--lock"};
@@ -657,6 +660,7 @@ TEST_F(SwayLock, SwayidleAsTheGuideHasItLocksWhenTheSessionIsIdle) {
     const std::string program = VORLANE_PROGRAM;
     idle.setVariable("PATH", program.substr(0, program.rfind('/')) + ":/usr/bin:/bin");
     idle.setVariable("HOME", user->pw_dir);
+    idle.setVariable("MESA_SHADER_CACHE_DIR", std::string(user->pw_dir) + "/.cache/mesa");
     ASSERT_TRUE(idle.start({}));
     ASSERT_TRUE(lockedForReal()) << idle.errors();
     const pid_t locker = lockerPid();

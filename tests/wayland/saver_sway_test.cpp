@@ -1,18 +1,23 @@
 // Runs the real Wayland saver on Debian's sway, headless, and judges it by what sway shows
-// (grim's screenshots of each output) and by how the program ends; input comes from swaymsg's
-// cursor commands and wtype, as a user's would.
+// (grim's screenshots of each output) and by how the program ends; input comes from the test
+// client's virtual pointer and from wtype, as a user's would.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "host/linux/software_renderer.h"
 #include "tests/pictures/desktop_blocks.h"
 #include "tests/pictures/saver_picture_folder.h"
+#include "tests/support/pinned_cores.h"
 #include "tests/support/saver_process.h"
+#include "tests/support/tested_desktops.h"
 #include "tests/wayland/compositor.h"
 #include "tests/wayland/desktop_painter.h"
 #include "tests/wayland/saver_pictures.h"
@@ -35,20 +40,35 @@ protected:
 
     // sway with these outputs, the first `created` of them there from the start (all when -1),
     // the test's own virtual pointer and keyboard on its seat, and the pointer in the middle of
-    // the first output, where it will first enter the saver.
+    // the first output, where it will first enter the saver. With VORLANE_TEST_COMPOSITOR=labwc
+    // it is labwc, with the same outputs; the cases that ask sway for more than its outputs
+    // (extraConfig, created, swaymsg) are sway's alone.
     void startCompositor(const std::vector<HeadlessOutput>& outputs,
                          const std::string& extraConfig = "", int created = -1) {
         std::string problem;
-        ASSERT_TRUE(startSway(outputs, extraConfig, &compositor_, &problem, created)) << problem;
+        if (labwcChosen()) {
+            ASSERT_TRUE(startLabwc(outputs, &compositor_, &problem)) << problem;
+        } else {
+            ASSERT_TRUE(startSway(outputs, extraConfig, &compositor_, &problem, created))
+                << problem;
+        }
         const char* clientProblem = "";
         ASSERT_TRUE(connectTestClient(compositor_, &client_, &clientProblem)) << clientProblem;
         Image empty;
         ASSERT_TRUE(screenshot(compositor_, "HEADLESS-1", &empty));
         // Its background, and the pointer that it draws into the picture itself.
         std::copy(empty.at(0, 0), empty.at(0, 0) + 3, background_);
-        ASSERT_GT(shareOfColour(empty, background_), 0.9) << "sway shows more than its background";
-        ASSERT_TRUE(cursor("set " + std::to_string(outputs[0].width / 2) + " " +
-                           std::to_string(outputs[0].height / 2)));
+        ASSERT_GT(shareOfColour(empty, background_), 0.9)
+            << "the compositor shows more than its background";
+        int layoutWidth = 0;
+        int layoutHeight = 0;
+        for (const HeadlessOutput& output : outputs) {
+            layoutWidth += output.width / output.scale;
+            layoutHeight = std::max(layoutHeight, output.height / output.scale);
+        }
+        ASSERT_TRUE(placeTestPointer(client_, outputs[0].width / outputs[0].scale / 2,
+                                     outputs[0].height / outputs[0].scale / 2, layoutWidth,
+                                     layoutHeight));
     }
 
     // sway nested in a headless sway (see NestedSway), the guest the compositor the test judges;
@@ -72,6 +92,11 @@ protected:
         }
         return saver.start(arguments);
     }
+
+    // sway 1.10 gives a surface that appears under a still pointer the pointer only at the
+    // pointer's next move (sway 1.7 at once), as a real mouse gives it at its first nudge: one
+    // pixel, so that the pointer is in the saver and its moves count from there.
+    bool pointerIntoSaver() { return moveTestPointer(client_, 1, 0); }
 
     bool cursor(const std::string& words) {
         return swayCommand(compositor_, "seat - cursor " + words);
@@ -124,7 +149,8 @@ protected:
     void expectCleanExit(SaverProcess& saver) {
         int status = 0;
         ASSERT_TRUE(saver.waitForExit(kExitSeconds, &status))
-            << "still running after " << kExitSeconds << " s";
+            << "still running after " << kExitSeconds << " s\n"
+            << saver.errors();
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n"
                                        << saver.errors();
         EXPECT_EQ(WEXITSTATUS(status), 0) << saver.errors();
@@ -154,6 +180,112 @@ TEST_F(SwaySaver, CoversTwoOutputsEachWithAKaleidoscopeCentredOnItAndDiesBySigte
 
     saver.signal(SIGTERM);
     EXPECT_TRUE(endedBySignal(saver, SIGTERM, kExitSeconds));
+}
+
+// llvmpipe reads its thread count only when a GL display is made: an output added while the
+// saver runs, so that a moment's frames have more pixels than the threads were chosen for,
+// must get the saver a new display with the threads the rule gives for all of them.
+TEST_F(SwaySaver, AnOutputAddedWhileItRunsGetsItTheRenderingThreadsOfAllItsPixels) {
+    const char* userSetting = std::getenv("LP_NUM_THREADS");
+    const std::string saved = userSetting != nullptr ? userSetting : "";
+    unsetenv("LP_NUM_THREADS");
+    startCompositor({{1280, 720, 1}, {3840, 2160, 1}}, "", 1);
+    SaverProcess saver;
+    int cores = 0;
+    {
+        // Five cores where there are so many: there the rule gives both outputs together more
+        // threads than the first alone.
+        PinnedCores pinned(5);
+        cores = availableCores();
+        ASSERT_TRUE(startSaver(saver, {}));
+    }
+    const int forFirst = softwareRendererThreads(1280LL * 720, cores);
+    const int forBoth = softwareRendererThreads(1280LL * 720 + 3840LL * 2160, cores);
+    if (cores >= 5) {
+        ASSERT_GT(forBoth, forFirst);
+    }
+    Image shot;
+    ASSERT_TRUE(waitForCover("HEADLESS-1", 1280, 720, &shot)) << saver.errors();
+    EXPECT_EQ(llvmpipeThreads(saver.pid()), forFirst) << "on " << cores << " cores";
+
+    ASSERT_TRUE(swayCommand(compositor_, "create_output"));
+    ASSERT_TRUE(waitForCover("HEADLESS-2", 3840, 2160, &shot)) << saver.errors();
+    int seen = 0;
+    EXPECT_TRUE(llvmpipeThreadsComeTo(saver.pid(), forBoth, kPictureSeconds, &seen))
+        << seen << " threads on " << cores << " cores";
+    EXPECT_TRUE(keepsDrawing("HEADLESS-1")) << saver.errors();
+    EXPECT_LT(bestMirrorMismatch("HEADLESS-2"), 0.01);
+
+    saver.signal(SIGTERM);
+    EXPECT_TRUE(endedBySignal(saver, SIGTERM, kExitSeconds));
+    if (userSetting != nullptr) setenv("LP_NUM_THREADS", saved.c_str(), 1);
+}
+
+// The last buffer size the saver reported for a surface (VORLANE_WAYLAND_BUFFER_LOG), as
+// "WIDTHxHEIGHT for a surface of WIDTHxHEIGHT at scale N/120"; empty before the first.
+std::string lastBufferLine(const std::string& errors) {
+    const std::string mark = "vorlane-wayland: buffer ";
+    const size_t at = errors.rfind(mark);
+    if (at == std::string::npos) return "";
+    const size_t end = errors.find('\n', at);
+    return errors.substr(at + mark.size(), end == std::string::npos ? end : end - at - mark.size());
+}
+
+// With fractional scales the buffer has the output's own pixels, whatever its scale: 1920 x
+// 1080 on a 1920 x 1080 output at 1.5 (a 1280 x 720 layout), where integer scales give 2560 x
+// 1440 drawn at 2 and shrunk by the compositor. It follows the scale as it changes.
+TEST_F(SwaySaver, DrawsAtTheOutputsOwnPixelsAtEveryFractionalScaleAndFollowsItsChanges) {
+    startCompositor({{1920, 1080, 1}}, "output HEADLESS-1 scale 1.5\n");
+    if (!client_.offersFractionalScale) {
+        // Where the compositor is known to have them, a missing global is a fault of the set-up.
+        ASSERT_EQ(std::getenv("VORLANE_FRACTIONAL_SCALE_EXPECTED"), nullptr)
+            << "this sway offers no fractional scales";
+        GTEST_SKIP() << "this sway offers no fractional scales (Debian 13's sway 1.10 has them: "
+                        "the suite's debian13.sway runs it there)";
+    }
+    struct Step {
+        const char* scale;
+        const char* buffer;  // what the saver must report
+    };
+    const Step steps[] = {
+        {"1.5", "1920x1080 for a surface of 1280x720 at scale 180/120"},
+        {"1.25", "1920x1080 for a surface of 1536x864 at scale 150/120"},
+        {"2", "1920x1080 for a surface of 960x540 at scale 240/120"},
+        {"1.5", "1920x1080 for a surface of 1280x720 at scale 180/120"},
+    };
+    // The saver's overlay and the wallpaper's background surface alike.
+    for (const char* mode : {"", "-wallpaper"}) {
+        SCOPED_TRACE(*mode != '\0' ? mode : "the saver");
+        ASSERT_TRUE(swayCommand(compositor_, "output HEADLESS-1 scale 1.5"));
+        SaverProcess saver;
+        saver.setVariable("VORLANE_WAYLAND_BUFFER_LOG", "1");
+        std::vector<std::string> arguments;
+        if (*mode != '\0') arguments.push_back(mode);
+        ASSERT_TRUE(startSaver(saver, arguments));
+        bool first = true;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string("scale ") + step.scale);
+            if (!first) {
+                ASSERT_TRUE(
+                    swayCommand(compositor_, std::string("output HEADLESS-1 scale ") + step.scale));
+            }
+            first = false;
+            // The first buffer may come at the integer scale, before the preferred one is known.
+            const double deadline = secondsNow() + kPictureSeconds;
+            while (lastBufferLine(saver.errors()) != step.buffer && secondsNow() < deadline) {
+                pause(0.1);
+            }
+            EXPECT_EQ(lastBufferLine(saver.errors()), step.buffer);
+            Image shot;
+            ASSERT_TRUE(waitForCover("HEADLESS-1", 1920, 1080, &shot)) << saver.errors();
+            EXPECT_LT(bestMirrorMismatch("HEADLESS-1"), 0.01);
+        }
+        // Its standard error holds the buffer lines, so endedBySignal's silence does not apply.
+        saver.signal(SIGTERM);
+        int status = 0;
+        ASSERT_TRUE(saver.waitForExit(kExitSeconds, &status));
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << saver.errors();
+    }
 }
 
 TEST_F(SwaySaver, ShowsThePicturesOfAFolderAndNamesTheFilesItSkips) {
@@ -186,20 +318,25 @@ TEST_F(SwaySaver, ShowsThePicturesOfAFolderAndNamesTheFilesItSkips) {
     removeFixtureFolder(folder);
 }
 
+// Linux's codes of the mouse buttons.
+constexpr std::uint32_t kLeftButton = 0x110;
+
 struct Dismissal {
     const char* name;
-    // How the user ends it: swaymsg seat commands ("cursor …"), or wtype's arguments.
-    std::vector<std::string> seatCommands;
+    // How the user ends it: wtype's arguments, or the virtual pointer as a mouse.
     std::vector<std::string> typed;
+    std::function<bool(TestClient&)> pointer;
 };
 
 TEST_F(SwaySaver, EndsWithStatusZeroOnAKeyAButtonAScrollOrAMovePastTheThreshold) {
     const Dismissal dismissals[] = {
-        {"a key", {}, {"x"}},
-        {"a button", {"cursor press button1", "cursor release button1"}, {}},
-        {"a scroll", {"cursor press button4", "cursor release button4"}, {}},
-        {"a move of 80 px", {"cursor move 80 0"}, {}},
-        {"a move of 12 px past -threshold 10", {"cursor move 0 12"}, {}},
+        {"a key", {"x"}, nullptr},
+        {"a button", {}, [](TestClient& c) { return clickTestPointer(c, kLeftButton); }},
+        {"a scroll", {}, [](TestClient& c) { return scrollTestPointer(c); }},
+        {"a move of 80 px", {}, [](TestClient& c) { return moveTestPointer(c, 80, 0); }},
+        {"a move of 12 px past -threshold 10",
+         {},
+         [](TestClient& c) { return moveTestPointer(c, 0, 12); }},
     };
     for (const Dismissal& dismissal : dismissals) {
         SCOPED_TRACE(dismissal.name);
@@ -211,8 +348,9 @@ TEST_F(SwaySaver, EndsWithStatusZeroOnAKeyAButtonAScrollOrAMovePastTheThreshold)
                                                      : std::vector<std::string>{}));
         Image shot;
         ASSERT_TRUE(waitForCover("HEADLESS-1", 640, 480, &shot)) << saver.errors();
-        for (const std::string& command : dismissal.seatCommands) {
-            ASSERT_TRUE(swayCommand(compositor_, "seat - " + command));
+        if (dismissal.pointer) {
+            ASSERT_TRUE(pointerIntoSaver());
+            ASSERT_TRUE(dismissal.pointer(client_));
         }
         if (!dismissal.typed.empty()) {
             std::vector<std::string> argv = {"wtype"};
@@ -230,17 +368,18 @@ TEST_F(SwaySaver, AMoveWithinTheThresholdDoesNotEndIt) {
     ASSERT_TRUE(startSaver(saver, {"-threshold", "50"}));
     Image shot;
     ASSERT_TRUE(waitForCover("HEADLESS-1", 640, 480, &shot)) << saver.errors();
+    ASSERT_TRUE(pointerIntoSaver());
     // 40 px, then back and 40 px the other way: never more than 50 from where it came in.
-    for (const char* move : {"cursor move 40 0", "cursor move -80 0", "cursor move 40 40"}) {
-        ASSERT_TRUE(swayCommand(compositor_, std::string("seat - ") + move));
-    }
+    ASSERT_TRUE(moveTestPointer(client_, 40, 0));
+    ASSERT_TRUE(moveTestPointer(client_, -80, 0));
+    ASSERT_TRUE(moveTestPointer(client_, 40, 40));
     // Moves that end it come through within a fraction of a second; these must not, for as
     // long as the saver goes on drawing.
     ASSERT_TRUE(keepsDrawing("HEADLESS-1"));
     pause(1.0);
     EXPECT_TRUE(saver.running()) << saver.errors();
     // The same pointer, 60 px from where it came in.
-    ASSERT_TRUE(swayCommand(compositor_, "seat - cursor move 0 20"));
+    ASSERT_TRUE(moveTestPointer(client_, 0, 20));
     expectCleanExit(saver);
 }
 
@@ -310,9 +449,8 @@ TEST_F(SwaySaver, WallpaperDrawsUnderAWindowLetsItsClicksThroughAndRestsWhileCov
     EXPECT_TRUE(keepsDrawing("HEADLESS-1"));
 
     // A click in the window reaches the window, not the wallpaper under it.
-    ASSERT_TRUE(cursor("set 100 75"));
-    ASSERT_TRUE(cursor("press button1"));
-    ASSERT_TRUE(cursor("release button1"));
+    ASSERT_TRUE(placeTestPointer(client_, 100, 75, 640, 480));
+    ASSERT_TRUE(clickTestPointer(client_, kLeftButton));
     const double clickDeadline = secondsNow() + kExitSeconds;
     while (client_.buttonsPressed == 0 && secondsNow() < clickDeadline) {
         pumpTestClient(client_, 100);
@@ -320,11 +458,11 @@ TEST_F(SwaySaver, WallpaperDrawsUnderAWindowLetsItsClicksThroughAndRestsWhileCov
     EXPECT_EQ(client_.buttonsPressed, 1);
     EXPECT_TRUE(saver.running()) << saver.errors();
 
-    // Fullscreen, the window covers the whole output: sway sends the wallpaper no frame
+    // Fullscreen, the window covers the whole output: the compositor sends the wallpaper no frame
     // callbacks, and it must then use next to no CPU. Judged over windows of two seconds, until
     // one is quiet: the last frames before the cover may still be on their way.
-    ASSERT_TRUE(swayCommand(compositor_, "[app_id=\"vorlane-test-window\"] fullscreen enable"));
-    // The window's client answers sway's configure for fullscreen first.
+    ASSERT_TRUE(setTestWindowFullscreen(client_, true));
+    // The window answers the compositor's configure for fullscreen first.
     const double settled = secondsNow() + 0.5;
     while (secondsNow() < settled) pumpTestClient(client_, 50);
     double share = 1.0;
@@ -333,7 +471,9 @@ TEST_F(SwaySaver, WallpaperDrawsUnderAWindowLetsItsClicksThroughAndRestsWhileCov
     std::printf("the covered wallpaper used %.2f %% of a core\n", share * 100.0);
 
     // Uncovered, it draws again.
-    ASSERT_TRUE(swayCommand(compositor_, "[app_id=\"vorlane-test-window\"] fullscreen disable"));
+    ASSERT_TRUE(setTestWindowFullscreen(client_, false));
+    const double restored = secondsNow() + 0.5;
+    while (secondsNow() < restored) pumpTestClient(client_, 50);
     EXPECT_TRUE(keepsDrawing("HEADLESS-1"));
     saver.signal(SIGTERM);
     EXPECT_TRUE(endedBySignal(saver, SIGTERM, kExitSeconds));
@@ -370,9 +510,8 @@ TEST_F(SwaySaver, InAWindowEndsOnEscapeButNotOnOtherKeysOrThePointer) {
     // wtype gives each key it types a key code of its own keymap, the first one the code that
     // is Escape on a PC keyboard: only the keymap says which key it is.
     ASSERT_EQ(runTool(compositor_, {"wtype", "x"}), 0);
-    ASSERT_TRUE(cursor("move 100 100"));
-    ASSERT_TRUE(cursor("press button1"));
-    ASSERT_TRUE(cursor("release button1"));
+    ASSERT_TRUE(moveTestPointer(client_, 100, 100));
+    ASSERT_TRUE(clickTestPointer(client_, kLeftButton));
     ASSERT_TRUE(keepsDrawing("HEADLESS-1"));
     pause(1.0);
     EXPECT_TRUE(saver.running()) << saver.errors();
@@ -456,6 +595,40 @@ TEST_F(SwaySaver, HidesThePointerOverItsSurfaces) {
     }
     EXPECT_LT(best, 0.02);
     EXPECT_TRUE(saver.running()) << saver.errors();
+}
+
+TEST_F(SwaySaver, TheReadmesSwayidleLineStartsItAfterTheIdleTimeAndAKeyEndsIt) {
+    // The README's line, `swayidle -w timeout 300 'vorlane-wayland'`, with a second for five
+    // minutes, and the saver found on PATH as an installed one is.
+    startCompositor({{640, 480, 1}});
+    std::string program = saverProgram();
+    const std::string folder = program.substr(0, program.rfind('/'));
+    const std::string log = compositor_.directory + "/swayidle.log";
+    const double started = secondsNow();
+    const pid_t idle = startTool(compositor_,
+                                 {"env", "PATH=" + folder + ":/usr/bin:/bin", "swayidle", "-w",
+                                  "timeout", "1", program.substr(program.rfind('/') + 1)},
+                                 log);
+    ASSERT_GT(idle, 0);
+    Image shot;
+    const bool covered = waitForCover("HEADLESS-1", 640, 480, &shot);
+    const double after = secondsNow() - started;
+    EXPECT_TRUE(covered) << readFile(log);
+    EXPECT_GE(after, 1.0) << "covered before the idle time";
+    noteTestedDesktop("swayidle", "dpkg-query -W -f '${source:Upstream-Version}' swayidle");
+
+    // A key ends the saver, and the desktop shows again while swayidle waits for the next idle.
+    ASSERT_EQ(runTool(compositor_, {"wtype", "x"}), 0);
+    bool uncovered = false;
+    const double deadline = secondsNow() + kExitSeconds;
+    while (!uncovered && secondsNow() < deadline) {
+        uncovered =
+            screenshot(compositor_, "HEADLESS-1", &shot) && shareOfColour(shot, background_) > 0.9;
+        if (!uncovered) pause(0.1);
+    }
+    EXPECT_TRUE(uncovered) << readFile(log);
+    kill(idle, SIGTERM);
+    waitpid(idle, nullptr, 0);
 }
 
 std::vector<int> blockColoursOn(const Image& shot) {

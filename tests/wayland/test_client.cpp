@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -38,6 +39,8 @@ void registryGlobal(void* data, wl_registry* registry, std::uint32_t name, const
     } else if (is(zwp_virtual_keyboard_manager_v1_interface)) {
         client.keyboardManager = static_cast<zwp_virtual_keyboard_manager_v1*>(
             wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
+    } else if (std::strcmp(interface, "wp_fractional_scale_manager_v1") == 0) {
+        client.offersFractionalScale = true;
     }
 }
 
@@ -102,7 +105,12 @@ void seatName(void*, wl_seat*, const char*) {}
 
 const wl_seat_listener kSeatListener = {seatCapabilities, seatName};
 
-void toplevelConfigure(void*, xdg_toplevel*, std::int32_t, std::int32_t, wl_array*) {}
+void toplevelConfigure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height,
+                       wl_array*) {
+    TestClient& client = clientOf(data);
+    client.configuredWidth = width;
+    client.configuredHeight = height;
+}
 void toplevelClose(void*, xdg_toplevel*) {}
 void toplevelBounds(void*, xdg_toplevel*, std::int32_t, std::int32_t) {}
 void toplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
@@ -136,6 +144,16 @@ wl_buffer* solidBuffer(TestClient& client) {
 void xdgSurfaceConfigure(void* data, xdg_surface* xdgSurface, std::uint32_t serial) {
     TestClient& client = clientOf(data);
     xdg_surface_ack_configure(xdgSurface, serial);
+    // Full screen, the compositor gives the output's size; back, it leaves the size to us.
+    const bool given = client.configuredWidth > 0 && client.configuredHeight > 0;
+    const int width = given ? client.configuredWidth : client.askedWidth;
+    const int height = given ? client.configuredHeight : client.askedHeight;
+    if (client.buffer != nullptr && (width != client.width || height != client.height)) {
+        wl_buffer_destroy(client.buffer);
+        client.buffer = nullptr;
+    }
+    client.width = width;
+    client.height = height;
     if (client.buffer == nullptr) client.buffer = solidBuffer(client);
     wl_surface_attach(client.surface, client.buffer, 0, 0);
     wl_surface_damage(client.surface, 0, 0, client.width, client.height);
@@ -181,8 +199,8 @@ bool connectTestClient(const Compositor& compositor, TestClient* out, const char
 
 bool showTestWindow(TestClient& client, int width, int height, std::uint32_t colour) {
     if (client.wmBase == nullptr || client.shm == nullptr) return false;
-    client.width = width;
-    client.height = height;
+    client.askedWidth = width;
+    client.askedHeight = height;
     client.colour = colour;
     client.surface = wl_compositor_create_surface(client.compositor);
     client.xdgSurface = xdg_wm_base_get_xdg_surface(client.wmBase, client.surface);
@@ -197,6 +215,16 @@ bool showTestWindow(TestClient& client, int width, int height, std::uint32_t col
     return wl_display_roundtrip(client.display) >= 0;
 }
 
+bool setTestWindowFullscreen(TestClient& client, bool fullscreen) {
+    if (client.toplevel == nullptr) return false;
+    if (fullscreen) {
+        xdg_toplevel_set_fullscreen(client.toplevel, nullptr);
+    } else {
+        xdg_toplevel_unset_fullscreen(client.toplevel);
+    }
+    return wl_display_flush(client.display) >= 0;
+}
+
 bool pumpTestClient(TestClient& client, int timeoutMilliseconds) {
     while (wl_display_prepare_read(client.display) != 0) {
         if (wl_display_dispatch_pending(client.display) < 0) return false;
@@ -209,6 +237,56 @@ bool pumpTestClient(TestClient& client, int timeoutMilliseconds) {
         wl_display_cancel_read(client.display);
     }
     return wl_display_dispatch_pending(client.display) >= 0;
+}
+
+namespace {
+
+std::uint32_t eventTime() {
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
+}
+
+bool sendFrame(TestClient& client) {
+    zwlr_virtual_pointer_v1_frame(client.virtualPointer);
+    return wl_display_roundtrip(client.display) >= 0;
+}
+
+}  // namespace
+
+bool moveTestPointer(TestClient& client, double dx, double dy) {
+    if (client.virtualPointer == nullptr) return false;
+    zwlr_virtual_pointer_v1_motion(client.virtualPointer, eventTime(), wl_fixed_from_double(dx),
+                                   wl_fixed_from_double(dy));
+    return sendFrame(client);
+}
+
+bool placeTestPointer(TestClient& client, int x, int y, int width, int height) {
+    if (client.virtualPointer == nullptr) return false;
+    zwlr_virtual_pointer_v1_motion_absolute(
+        client.virtualPointer, eventTime(), static_cast<std::uint32_t>(x),
+        static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(width),
+        static_cast<std::uint32_t>(height));
+    return sendFrame(client);
+}
+
+bool clickTestPointer(TestClient& client, std::uint32_t button) {
+    if (client.virtualPointer == nullptr) return false;
+    zwlr_virtual_pointer_v1_button(client.virtualPointer, eventTime(), button,
+                                   WL_POINTER_BUTTON_STATE_PRESSED);
+    if (!sendFrame(client)) return false;
+    zwlr_virtual_pointer_v1_button(client.virtualPointer, eventTime(), button,
+                                   WL_POINTER_BUTTON_STATE_RELEASED);
+    return sendFrame(client);
+}
+
+bool scrollTestPointer(TestClient& client) {
+    if (client.virtualPointer == nullptr) return false;
+    zwlr_virtual_pointer_v1_axis_source(client.virtualPointer, WL_POINTER_AXIS_SOURCE_WHEEL);
+    zwlr_virtual_pointer_v1_axis_discrete(client.virtualPointer, eventTime(),
+                                          WL_POINTER_AXIS_VERTICAL_SCROLL, wl_fixed_from_int(15),
+                                          1);
+    return sendFrame(client);
 }
 
 bool addTestKeyboard(TestClient& client, const char* symbols) {

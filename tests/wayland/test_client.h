@@ -36,11 +36,17 @@ struct TestClient {
     xdg_toplevel* toplevel = nullptr;
     wl_buffer* buffer = nullptr;
     wl_pointer* pointer = nullptr;
-    int width = 0;
+    int width = 0;  // of the buffer shown
     int height = 0;
+    int askedWidth = 0;  // as shown, when the compositor leaves the size to the window
+    int askedHeight = 0;
+    int configuredWidth = 0;  // as the compositor's last configure says, 0 when it leaves it
+    int configuredHeight = 0;
     std::uint32_t colour = 0;
     bool configured = false;
     int buttonsPressed = 0;  // on the window
+    // Whether the compositor offers fractional scales (wp_fractional_scale_manager_v1).
+    bool offersFractionalScale = false;
 };
 
 // Connects and adds the virtual devices (the keyboard only when withKeyboard); false with
@@ -62,8 +68,19 @@ bool removeTestKeyboard(TestClient& client);
 // Shows a toplevel (app id "vorlane-test-window") filled with one colour (0xRRGGBB).
 bool showTestWindow(TestClient& client, int width, int height, std::uint32_t colour);
 
+// Asks the compositor to show the window full screen on its output, or no longer.
+bool setTestWindowFullscreen(TestClient& client, bool fullscreen);
+
 // Reads and handles what the compositor has sent, waiting at most timeoutMilliseconds.
 bool pumpTestClient(TestClient& client, int timeoutMilliseconds);
+
+// The virtual pointer as a mouse: moved by (dx, dy) layout pixels, put at (x, y) of a layout
+// width × height, a button (Linux's BTN_LEFT and so on) pressed and released, or the wheel turned
+// a notch; each sent as one frame, and true once the compositor has had it.
+bool moveTestPointer(TestClient& client, double dx, double dy);
+bool placeTestPointer(TestClient& client, int x, int y, int width, int height);
+bool clickTestPointer(TestClient& client, std::uint32_t button);
+bool scrollTestPointer(TestClient& client);
 
 // Types text on the virtual keyboard, a press and a release a character, Shift held for capitals
 // and the characters above the digits (the keymap is pc+us; other characters are refused), then

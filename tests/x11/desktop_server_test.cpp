@@ -21,6 +21,7 @@
 
 #include "tests/pictures/desktop_blocks.h"
 #include "tests/support/saver_process.h"
+#include "tests/support/tested_desktops.h"
 #include "tests/x11/private_x_server.h"
 
 namespace {
@@ -214,7 +215,7 @@ protected:
         home = makeFixtureFolder();
         ASSERT_FALSE(home.empty());
         hack = home + "/vorlane";
-        const std::string bytes = readFile(VORLANE_PROGRAM);
+        const std::string bytes = readFile(saverProgram());
         ASSERT_TRUE(writeFixtureFile(hack, std::vector<unsigned char>(bytes.begin(), bytes.end())));
         const std::string settings =
             "timeout: 1:00:00\nmode: one\nselected: 0\nlock: False\n"
@@ -275,6 +276,52 @@ TEST_F(DaemonOnXvfb, WithGrabDesktopImagesTheCardsShowTheDesktopThatItsHelperGiv
     }
     EXPECT_TRUE(ranTheHack()) << readFile(log);
     EXPECT_GE(shown.size(), 2u) << readFile(log);
+    EXPECT_EQ(readFile(log).find("vorlane:"), std::string::npos) << readFile(log);
+}
+
+// The hack's pid, as the daemon's log names it when it forks it; 0 when it does not.
+pid_t hackPid(const std::string& logText, const std::string& hack) {
+    const std::string forked = "forked \"" + hack + " --root --desktop\" in pid ";
+    const size_t at = logText.find(forked);
+    return at == std::string::npos ? 0 : std::atoi(logText.c_str() + at + forked.size());
+}
+
+bool processGone(pid_t pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t end = stat.rfind(')');
+    return stat.empty() || (end != std::string::npos && stat.compare(end + 1, 3, " Z ") == 0);
+}
+
+TEST_F(DaemonOnXvfb, TheHackDrawsAKaleidoscopeAndDiesBySigtermOnDeactivation) {
+    startDaemon("grabDesktopImages: True\n");
+    noteTestedDesktop("xscreensaver", "xscreensaver --version");
+    bool drawn = false;
+    const double deadline = secondsNow() + 30.0;
+    while (!drawn && secondsNow() < deadline) {
+        const RootColours colours = rootColours(server.display());
+        drawn = saverHasDrawn(colours) && colours.pixels > 0;
+        if (!drawn) pause(0.1);
+    }
+    ASSERT_TRUE(ranTheHack()) << readFile(log);
+    ASSERT_TRUE(drawn) << readFile(log);
+    const pid_t pid = hackPid(readFile(log), hack);
+    ASSERT_GT(pid, 0) << readFile(log);
+    ASSERT_FALSE(processGone(pid));
+
+    // The daemon unblanks and sends its hack SIGTERM, which must end it: the daemon's display
+    // helper exits right after, and does not wait for a hack that stays.
+    const pid_t command =
+        spawnAsNobody({"xscreensaver-command", "-deactivate"}, environment, home + "/command.log");
+    ASSERT_GT(command, 0);
+    waitpid(command, nullptr, 0);
+    const std::string killing = "killing pid " + std::to_string(pid) + " (";
+    bool gone = false;
+    const double endDeadline = secondsNow() + 20.0;
+    while (!gone && secondsNow() < endDeadline) {
+        gone = readFile(log).find(killing) != std::string::npos && processGone(pid);
+        if (!gone) pause(0.05);
+    }
+    EXPECT_TRUE(gone) << readFile(log);
     EXPECT_EQ(readFile(log).find("vorlane:"), std::string::npos) << readFile(log);
 }
 

@@ -1,7 +1,6 @@
 // Runs the real saver program against the X server named by DISPLAY (tools/test.sh starts an
 // Xvfb for it) and judges what it draws from screenshots of the windows it draws in.
 // GoogleTest first: Xlib defines None, which GoogleTest uses as a name.
-#include <dirent.h>
 #include <gtest/gtest.h>
 // clang-format off
 #include <X11/Xlib.h>
@@ -15,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -223,26 +221,9 @@ TEST_F(SaverProgram, DrawsAMirroredKaleidoscopeInTheWindowItIsGiven) {
     }
 }
 
-// Threads of a process whose name llvmpipe gives its rendering threads.
-int llvmpipeThreads(pid_t pid) {
-    int found = 0;
-    // Thread ids are not contiguous, so every task the process lists is read.
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    DIR* directory = opendir(tasks.c_str());
-    if (directory == nullptr) return -1;
-    while (const dirent* entry = readdir(directory)) {
-        if (entry->d_name[0] == '.') continue;
-        std::ifstream comm(tasks + "/" + entry->d_name + "/comm");
-        std::string name;
-        std::getline(comm, name);
-        if (name.rfind("llvmpipe-", 0) == 0) ++found;
-    }
-    closedir(directory);
-    return found;
-}
-
 // llvmpipe starts its threads when the saver's first GL screen is made, before the first
-// frame: once the picture shows they are all there.
+// frame: once the picture shows they are all there. A window given by id gets the threads of
+// its screen, the most it may be resized to.
 TEST_F(SaverProgram, GivesTheSoftwareRendererFewThreadsUnlessTheUserChose) {
     const char* userSetting = std::getenv("LP_NUM_THREADS");
     const std::string saved = userSetting != nullptr ? userSetting : "";
@@ -250,7 +231,10 @@ TEST_F(SaverProgram, GivesTheSoftwareRendererFewThreadsUnlessTheUserChose) {
         const char* setting;  // nullptr: unset
         int threads;
     };
-    const Case cases[] = {{nullptr, softwareRendererThreads(availableCores())}, {"3", 3}};
+    const long long screen =
+        static_cast<long long>(DisplayWidth(display_, DefaultScreen(display_))) *
+        DisplayHeight(display_, DefaultScreen(display_));
+    const Case cases[] = {{nullptr, softwareRendererThreads(screen, availableCores())}, {"3", 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting != nullptr ? c.setting : "unset");
         if (c.setting != nullptr) {

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "host/linux/software_renderer.h"
+#include "tests/support/pinned_cores.h"
 #include "tests/support/saver_process.h"
 #include "tests/x11/private_x_server.h"
 #include "tests/x11/saver_windows.h"
@@ -60,14 +62,16 @@ Area areaOf(Display* display, Window window) {
     return area;
 }
 
-// Waits until the root window shows a drawn picture: many colours where a cleared root has one.
-bool waitForPictureOnRoot(Display* display, SaverProcess& saver) {
-    const Window root = DefaultRootWindow(display);
-    const Area area = areaOf(display, root);
+// Waits until the area of the window shows a drawn picture: many colours where a cleared
+// window has one.
+bool waitForPictureIn(Display* display, Window window, const Area& area, SaverProcess& saver) {
     const double deadline = secondsNow() + 20.0;
     while (secondsNow() < deadline && saver.running()) {
-        XImage* image = XGetImage(display, root, 0, 0, static_cast<unsigned>(area.width),
-                                  static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+        XImage* image = nullptr;
+        withXErrorsTrapped(display, [&] {
+            image = XGetImage(display, window, area.x, area.y, static_cast<unsigned>(area.width),
+                              static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+        });
         std::vector<unsigned long> colours;
         for (int y = 0; image != nullptr && y < area.height; y += 8) {
             for (int x = 0; x < area.width; x += 8) colours.push_back(XGetPixel(image, x, y));
@@ -78,6 +82,11 @@ bool waitForPictureOnRoot(Display* display, SaverProcess& saver) {
         pause(0.05);
     }
     return false;
+}
+
+bool waitForPictureOnRoot(Display* display, SaverProcess& saver) {
+    const Window root = DefaultRootWindow(display);
+    return waitForPictureIn(display, root, areaOf(display, root), saver);
 }
 
 // Replaces the server's monitors by two side by side, the left one on the screen's output.
@@ -312,3 +321,48 @@ TEST(SaverOnItsOwnServer, InItsOwnWindowEscapeQAndTheWindowManagersCloseExitZero
 }
 
 }  // namespace
+
+// llvmpipe reads its thread count once, when the GL screen is made: a small window given by id
+// that is later resized to the whole 3840 x 2160 screen must have started with the threads
+// that the screen's size calls for, and keeps them.
+TEST(SaverOnItsOwnServer, AGivenWindowGetsTheRenderingThreadsOfTheScreenItMayGrowTo) {
+    const char* userSetting = std::getenv("LP_NUM_THREADS");
+    const std::string saved = userSetting != nullptr ? userSetting : "";
+    unsetenv("LP_NUM_THREADS");
+    PrivateXServer server;
+    ASSERT_TRUE(server.start({"-screen", "0", "3840x2160x24"}));
+    Display* display = server.display();
+    const Window window =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 320, 240, 0, 0, 0);
+    XMapWindow(display, window);
+    XSync(display, False);
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", window);
+
+    SaverProcess saver;
+    int cores = 0;
+    {
+        // Five cores where there are so many: there the rule gives the screen more threads
+        // than the window's size alone would get, so a count chosen by the window shows.
+        PinnedCores pinned(5);
+        cores = availableCores();
+        saver.useDisplay(server.name());
+        ASSERT_TRUE(saver.start({"-window-id", id}));
+    }
+    const int forScreen = softwareRendererThreads(3840LL * 2160, cores);
+    if (cores >= 5) {
+        ASSERT_GT(forScreen, softwareRendererThreads(320LL * 240, cores));
+    }
+    ASSERT_TRUE(waitForPictureIn(display, window, {0, 0, 320, 240}, saver)) << saver.errors();
+    EXPECT_EQ(llvmpipeThreads(saver.pid()), forScreen) << "on " << cores << " cores";
+
+    XResizeWindow(display, window, 3840, 2160);
+    XSync(display, False);
+    ASSERT_TRUE(waitForPictureIn(display, window, {3840 - 320, 2160 - 240, 320, 240}, saver))
+        << saver.errors();
+    EXPECT_EQ(llvmpipeThreads(saver.pid()), forScreen) << "on " << cores << " cores";
+
+    saver.signal(SIGTERM);
+    EXPECT_TRUE(endedBySignal(saver, SIGTERM, 10.0));
+    if (userSetting != nullptr) setenv("LP_NUM_THREADS", saved.c_str(), 1);
+}

@@ -4,75 +4,39 @@
 # The display starts at 1024x768 (the server's largest size is 1280x1024) with a desktop of one
 # colour that the saver never draws. After every change of the size the saver window stands at
 # (0, 0) at the new size, a screenshot shows none of the desktop's pixels, and the pattern is
-# centred on the new screen. At the end a pointer move to the far corner of the screen, past
-# the threshold from where the pointer stood when the saver started, ends it with status 0.
+# centred on the new screen. A screen that shrinks past the pointer makes the X server move the
+# pointer inside it: that move is the system's, not the user's, and must not end the saver. At
+# the end the threshold counts from where the pointer then stands: a move of the threshold on
+# both axes leaves the saver running, and a move to the far corner of the screen, past it, ends
+# the saver with status 0.
 source "$(dirname "$0")/lib.sh"
 case_name=${1:?case}
 e2e_begin "display_change_$case_name" 1280x1024
+source "$(dirname "$0")/dismissal_lib.sh"
+source "$(dirname "$0")/display_change_lib.sh"
 
-# A green the turning background can never take (its colours' channels are sines a third of a
-# turn apart, so green never leads both red and blue by this much); a card that happens to show
-# it moves on, so screenshots are taken until one has none.
-desktop_colour='#17e523'
-anchor_x=300
-anchor_y=300
+threshold=50
 
-# CASE|the sizes the screen takes, one after another, while the saver runs
+# CASE|where the pointer stands at the start|the sizes the screen takes, one after another,
+# while the saver runs|where the pointer then stands
 cases=(
-    "grow|1280x1024"
-    "grow-shrink|1280x1024 800x600"
-    "grow-shrink-grow|1280x1024 800x600 1280x1024"
+    "grow|300,300|1280x1024|300,300"
+    "grow-shrink|300,300|1280x1024 800x600|300,300"
+    "grow-shrink-grow|300,300|1280x1024 800x600 1280x1024|300,300"
+    "shrink-moves-pointer|1000,300|800x600|799,300"
 )
 
-add_mode() {  # WIDTHxHEIGHT
-    local width=${1%x*} height=${1#*x}
-    xrandr --newmode "$1" 1 "$width" "$width" "$width" "$width" \
-        "$height" "$height" "$height" "$height"
-    xrandr --addmode screen "$1"
-}
-
-root_size() { xwininfo -root | awk '/^  Width:/ { w = $2 } /^  Height:/ { h = $2 } END { print w "x" h }'; }
-system_screen() { e2e_field "$(e2e_helper window_probe OpenGL SaverWindow 0 1000)" screen; }
-system_screen_is() { [ "$(system_screen)" = "$1" ]; }
-saver_area() {
-    local probe
-    probe=$(e2e_helper window_probe OpenGL SaverWindow 0 1000) || return 1
-    echo "$(e2e_field "$probe" x),$(e2e_field "$probe" y) $(e2e_field "$probe" width)x$(e2e_field "$probe" height)"
-}
-saver_area_is() { [ "$(saver_area)" = "$1" ]; }
-
-# The change is made by the X server and must have reached the system before the saver is
-# judged: the root window has the new size, and so does Wine's primary screen.
-set_screen() {  # WIDTHxHEIGHT
-    xrandr --output screen --mode "$1"
-    e2e_expect "the display's size" "$(root_size)" = "$1"
-}
-
-# How many pixels of the screenshot, within the screen of the given size, are the desktop's.
-desktop_pixels() {  # IMAGE WIDTHxHEIGHT
-    convert "$1" -crop "$2+0+0" +repage -alpha off -fill black +opaque "$desktop_colour" \
-        -fill white -opaque "$desktop_colour" -format '%[fx:round(mean*w*h)]' info:
-}
-
-# A window that has just grown shows its new part once the next frame is swapped.
-no_desktop_showing() {  # WIDTHxHEIGHT
-    local shot=$E2E_WORK/screen-$1.png count
-    e2e_screenshot "$shot"
-    count=$(desktop_pixels "$shot" "$1")
-    [ "$count" -eq 0 ] && return 0
-    e2e_log "$count pixels of the desktop show at $1"
-    cp "$shot" "$E2E_WORK/uncovered-$1.png"
-    return 1
-}
+pointer() { xdotool getmouselocation | sed 's/^x:\([0-9]*\) y:\([0-9]*\) .*/\1,\2/'; }
 
 for entry in "${cases[@]}"; do
-    IFS='|' read -r name sizes <<<"$entry"
+    IFS='|' read -r name start_pointer sizes end_pointer <<<"$entry"
     [ "$name" = "$case_name" ] || continue
     add_mode 1024x768
     add_mode 800x600
     set_screen 1024x768
     xsetroot -solid "$desktop_colour"
-    xdotool mousemove "$anchor_x" "$anchor_y"
+    dm_set_dword "$DM_SCREEN_SAVERS" "Mouse Threshold" "$threshold"
+    xdotool mousemove "${start_pointer%,*}" "${start_pointer#*,}"
     e2e_start_scr /s
     e2e_helper window_probe OpenGL SaverWindow 0 20000 >/dev/null || e2e_fail "no saver window"
     e2e_expect "the system's screen at the start" "$(system_screen)" = 1024x768
@@ -84,13 +48,18 @@ for entry in "${cases[@]}"; do
     for size in $sizes; do
         set_screen "$size"
         e2e_wait_until 20 "the system's screen at $size" system_screen_is "$size"
-        e2e_wait_until 20 "the saver at 0,0 $size" saver_area_is "0,0 $size"
+        e2e_wait_until 20 "the saver at 0,0 $size" saver_covers "$size"
         e2e_log "ok: the saver covers 0,0 $size"
         e2e_wait_until 20 "no desktop at $size" no_desktop_showing "$size"
         e2e_log "ok: no desktop pixel at $size"
         e2e_expect_kaleidoscope "$E2E_WORK/kaleidoscope-$size.png"
     done
     kill -0 "$SCR_PID" 2>/dev/null || e2e_fail "the saver ended with the change of size"
+    e2e_expect "the pointer after the changes" "$(pointer)" = "$end_pointer"
+    x=${end_pointer%,*}
+    y=${end_pointer#*,}
+    xdotool mousemove $((x - threshold)) $((y + threshold))
+    dm_expect_running "a move of the threshold from where the pointer stands after the changes"
     xdotool mousemove $((${size%x*} - 10)) $((${size#*x} - 10))
     e2e_wait_exit "$SCR_PID" 40
     e2e_expect "exit code after a move in the far corner" "$E2E_EXIT" -eq 0
