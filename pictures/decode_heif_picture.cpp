@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "pictures/decoded_picture.h"
+#include "pictures/sample_buffer.h"
 
 namespace {
 
@@ -63,7 +65,35 @@ int exifOrientationOf(const heif_image_handle* handle) {
     return exifOrientation(segment.data(), segment.size());
 }
 
-void setProblem(std::string* problem, const char* what, const heif_error& error) {
+// "AVIF" for AV1 pictures, "HEIF" for the rest (HEIC), as the file's brand says.
+const char* kindOf(const unsigned char* data, std::size_t size) {
+    const int checked = static_cast<int>(size < 4096 ? size : 4096);
+    const char* type = heif_get_file_mime_type(data, checked);
+    return type != nullptr && std::strncmp(type, "image/avif", 10) == 0 ? "AVIF" : "HEIF";
+}
+
+// Of a picture of width × height whose decode failed: whether memory ran out. libheif reports
+// that as such only in part; a failed plane allocation comes back from the colour conversion
+// ("Unsupported color conversion") or from the decoder plugin as if the file were at fault. For
+// the plugin's errors, what a decode of this size needs at once (its planes, the RGB conversion
+// and the copy) is asked of the system now: where even that fails, memory was the cause.
+bool memoryRanOut(const heif_error& error, int width, int height) {
+    if (error.subcode == heif_suberror_Security_limit_exceeded) return false;
+    // The conversion asked for, to interleaved 8-bit RGB, is one libheif has for every picture
+    // it decodes: an "unsupported" one is a plane it could not allocate.
+    if (error.code == heif_error_Memory_allocation_error ||
+        error.subcode == heif_suberror_Unsupported_color_conversion) {
+        return true;
+    }
+    const double needed = 8.0 * width * height;
+    if (needed > static_cast<double>(SIZE_MAX / 2)) return true;
+    void* room = std::malloc(static_cast<std::size_t>(needed));
+    if (room == nullptr) return true;
+    std::free(room);
+    return false;
+}
+
+void setProblem(std::string* problem, const std::string& what, const heif_error& error) {
     // libheif checks the sizes a file states against its bounds as it reads them.
     problem->assign(error.subcode == heif_suberror_Security_limit_exceeded ? "too large" : what);
     if (error.message != nullptr && error.message[0] != '\0') {
@@ -81,9 +111,10 @@ void setProblem(std::string* problem, const char* what, const heif_error& error)
 
 bool decodeHeifPicture(const unsigned char* data, std::size_t size, const DecodeLimits& limits,
                        DecodedPicture* out, std::string* problem) {
+    const std::string kind = kindOf(data, size);
     heif_context* context = heif_context_alloc();
     if (context == nullptr) {
-        problem->assign("no memory for the HEIF decoder");
+        problem->assign("not enough memory for the " + kind + " decoder");
         return false;
     }
     // Below libheif's own bound of 32768 × 32768: any grid or tile larger than a large photo.
@@ -93,11 +124,15 @@ bool decodeHeifPicture(const unsigned char* data, std::size_t size, const Decode
     heif_decoding_options* options = nullptr;
     bool decoded = false;
     heif_error error = heif_context_read_from_memory_without_copy(context, data, size, nullptr);
-    if (error.code != heif_error_Ok) {
-        setProblem(problem, "damaged HEIF picture", error);
+    // libheif files a size beyond its bounds under memory too, with a subcode that says so.
+    if (error.code == heif_error_Memory_allocation_error &&
+        error.subcode != heif_suberror_Security_limit_exceeded) {
+        problem->assign("not enough memory to read the " + kind + " picture");
+    } else if (error.code != heif_error_Ok) {
+        setProblem(problem, "damaged " + kind + " picture", error);
     } else if ((error = heif_context_get_primary_image_handle(context, &handle)).code !=
                heif_error_Ok) {
-        setProblem(problem, "HEIF file without a picture", error);
+        setProblem(problem, kind + " file without a picture", error);
     } else {
         // The size the file states (its ispe, after its turns), before any pixel is decoded.
         const int width = heif_image_handle_get_width(handle);
@@ -108,21 +143,24 @@ bool decodeHeifPicture(const unsigned char* data, std::size_t size, const Decode
             std::snprintf(message, sizeof message, "too large (%d x %d pixels)", width, height);
             problem->assign(message);
         } else if ((options = heif_decoding_options_alloc()) == nullptr) {
-            problem->assign("no memory for the HEIF decoder");
+            problem->assign(notEnoughMemoryFor(width, height));
         } else {
             options->convert_hdr_to_8bit = 1;
             const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
             error = heif_decode_image(
                 handle, &image, heif_colorspace_RGB,
                 alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options);
-            if (error.code != heif_error_Ok || image == nullptr) {
-                setProblem(problem, "damaged HEIF picture", error);
+            if ((error.code != heif_error_Ok || image == nullptr) &&
+                memoryRanOut(error, width, height)) {
+                problem->assign(notEnoughMemoryFor(width, height));
+            } else if (error.code != heif_error_Ok || image == nullptr) {
+                setProblem(problem, "damaged " + kind + " picture", error);
             } else {
                 int stride = 0;
                 const std::uint8_t* rows =
                     heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
                 const int shownWidth = heif_image_get_width(image, heif_channel_interleaved);
-                const int shownHeight = heif_image_get_height(image, heif_channel_interleaved);
+                int shownHeight = heif_image_get_height(image, heif_channel_interleaved);
                 const int channels = alpha ? 4 : 3;
                 if (rows != nullptr && shownWidth > 0 && shownHeight > 0 &&
                     stride >= shownWidth * channels &&
@@ -131,9 +169,12 @@ bool decodeHeifPicture(const unsigned char* data, std::size_t size, const Decode
                     out->width = shownWidth;
                     out->height = shownHeight;
                     out->components = 3;
-                    out->samples.assign(static_cast<std::size_t>(shownWidth) *
-                                            static_cast<std::size_t>(shownHeight) * 3,
-                                        0);
+                    if (!allocateSamples(&out->samples, static_cast<std::size_t>(shownWidth) *
+                                                            static_cast<std::size_t>(shownHeight) *
+                                                            3)) {
+                        problem->assign(notEnoughMemoryFor(shownWidth, shownHeight));
+                        shownHeight = 0;
+                    }
                     for (int y = 0; y < shownHeight; ++y) {
                         const std::uint8_t* row = rows + static_cast<std::ptrdiff_t>(y) * stride;
                         unsigned char* into =
@@ -151,9 +192,9 @@ bool decodeHeifPicture(const unsigned char* data, std::size_t size, const Decode
                     // tells the same turn again and is not applied a second time.
                     out->orientation =
                         holdsTransformBox(data, 0, size, 0) ? 1 : exifOrientationOf(handle);
-                    decoded = true;
+                    decoded = shownHeight > 0;
                 } else {
-                    problem->assign("damaged HEIF picture");
+                    problem->assign("damaged " + kind + " picture");
                 }
             }
         }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "pictures/decoded_picture.h"
+#include "pictures/sample_buffer.h"
 #include "scene/jpeg.h"
 // The library's message codes, after jpeglib.h as it requires.
 #include <jerror.h>
@@ -133,7 +134,11 @@ bool decodeJpegPicture(const unsigned char* data, std::size_t size, int componen
     out->width = static_cast<int>(decompressor.output_width);
     out->height = static_cast<int>(decompressor.output_height);
     out->components = shownComponents;
-    out->samples.assign(rowBytes * decompressor.output_height, 0);
+    if (!allocateSamples(&out->samples, rowBytes * decompressor.output_height)) {
+        jpeg_destroy_decompress(&decompressor);
+        problem->assign(notEnoughMemoryFor(decompressor.output_width, decompressor.output_height));
+        return false;
+    }
     // The ink row lives in the decompressor's own pool, which its destruction frees, also after
     // a jump out of the library.
     JSAMPARRAY inkRow =

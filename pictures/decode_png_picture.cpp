@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pictures/decoded_picture.h"
+#include "pictures/sample_buffer.h"
 
 namespace {
 
@@ -32,13 +33,21 @@ bool declaresColourSpace(const unsigned char* data, std::size_t size) {
 
 // A 16-bit picture that declares nothing: read as stored (the linear formats apply no
 // transfer when the file's is taken as linear), alpha premultiplied, which is the picture over
-// black; then each sample rounded to 8 bits.
-bool finishAsStoredSamples(png_image* image, DecodedPicture* out) {
+// black; then each sample rounded to 8 bits. outOfMemory tells a failed allocation from a
+// failed read.
+bool finishAsStoredSamples(png_image* image, DecodedPicture* out, bool* outOfMemory) {
     image->format = PNG_FORMAT_LINEAR_RGB_ALPHA;
-    std::vector<png_uint_16> wide(PNG_IMAGE_SIZE(*image) / sizeof(png_uint_16));
+    std::vector<png_uint_16> wide;
+    if (!allocateSamples(&wide, PNG_IMAGE_SIZE(*image) / sizeof(png_uint_16))) {
+        *outOfMemory = true;
+        return false;
+    }
     if (png_image_finish_read(image, nullptr, wide.data(), 0, nullptr) == 0) return false;
     const std::size_t pixels = wide.size() / 4;
-    out->samples.assign(pixels * 3, 0);
+    if (!allocateSamples(&out->samples, pixels * 3)) {
+        *outOfMemory = true;
+        return false;
+    }
     for (std::size_t i = 0; i < pixels; ++i) {
         for (std::size_t c = 0; c < 3; ++c) {
             out->samples[3 * i + c] =
@@ -73,16 +82,22 @@ bool decodePngPicture(const unsigned char* data, std::size_t size, const DecodeL
     const bool asStored =
         (image.format & PNG_FORMAT_FLAG_LINEAR) != 0 && !declaresColourSpace(data, size);
     bool finished = false;
+    bool outOfMemory = false;
     if (asStored) {
-        finished = finishAsStoredSamples(&image, out);
+        finished = finishAsStoredSamples(&image, out, &outOfMemory);
     } else {
         image.format = PNG_FORMAT_RGB;
-        out->samples.assign(PNG_IMAGE_SIZE(image), 0);
+        outOfMemory = !allocateSamples(&out->samples, PNG_IMAGE_SIZE(image));
         const png_color black = {0, 0, 0};
-        finished = png_image_finish_read(&image, &black, out->samples.data(), 0, nullptr) != 0;
+        finished = !outOfMemory &&
+                   png_image_finish_read(&image, &black, out->samples.data(), 0, nullptr) != 0;
     }
     if (!finished) {
-        problem->assign(image.message);
+        if (outOfMemory) {
+            problem->assign(notEnoughMemoryFor(image.width, image.height));
+        } else {
+            problem->assign(image.message);
+        }
         png_image_free(&image);
         out->samples.clear();
         out->samples.shrink_to_fit();

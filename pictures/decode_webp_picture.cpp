@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "pictures/decoded_picture.h"
+#include "pictures/sample_buffer.h"
 
 namespace {
 
-// RGBA rows, straight alpha, to RGB over black, as a PNG with transparency shows.
-void overBlack(const unsigned char* rgba, std::size_t pixels, DecodedPicture* out) {
-    out->samples.assign(pixels * 3, 0);
+// RGBA rows, straight alpha, to RGB over black, as a PNG with transparency shows; false when
+// the RGB samples cannot be allocated.
+bool overBlack(const unsigned char* rgba, std::size_t pixels, DecodedPicture* out) {
+    if (!allocateSamples(&out->samples, pixels * 3)) return false;
     for (std::size_t i = 0; i < pixels; ++i) {
         const unsigned alpha = rgba[4 * i + 3];
         for (std::size_t c = 0; c < 3; ++c) {
@@ -19,6 +21,7 @@ void overBlack(const unsigned char* rgba, std::size_t pixels, DecodedPicture* ou
                 static_cast<unsigned char>((rgba[4 * i + c] * alpha + 127u) / 255u);
         }
     }
+    return true;
 }
 
 // An animation's first frame as the animation shows it: its canvas after the first frame's
@@ -41,16 +44,16 @@ bool decodeFirstFrame(const unsigned char* data, std::size_t size, DecodedPictur
     WebPAnimInfo info;
     std::uint8_t* canvas = nullptr;
     int timestamp = 0;
-    const bool decoded = WebPAnimDecoderGetInfo(decoder, &info) != 0 &&
-                         WebPAnimDecoderGetNext(decoder, &canvas, &timestamp) != 0 &&
-                         canvas != nullptr;
+    bool decoded = WebPAnimDecoderGetInfo(decoder, &info) != 0 &&
+                   WebPAnimDecoderGetNext(decoder, &canvas, &timestamp) != 0 && canvas != nullptr;
     if (decoded) {
         out->width = static_cast<int>(info.canvas_width);
         out->height = static_cast<int>(info.canvas_height);
-        overBlack(canvas,
-                  static_cast<std::size_t>(info.canvas_width) *
-                      static_cast<std::size_t>(info.canvas_height),
-                  out);
+        decoded = overBlack(canvas,
+                            static_cast<std::size_t>(info.canvas_width) *
+                                static_cast<std::size_t>(info.canvas_height),
+                            out);
+        if (!decoded) problem->assign(notEnoughMemoryFor(info.canvas_width, info.canvas_height));
     } else {
         problem->assign("damaged WebP animation");
     }
@@ -86,17 +89,24 @@ bool decodeWebpPicture(const unsigned char* data, std::size_t size, const Decode
             static_cast<std::size_t>(features.width) * static_cast<std::size_t>(features.height);
         out->width = features.width;
         out->height = features.height;
+        bool allocated = false;
         if (features.has_alpha) {
-            std::vector<unsigned char> rgba(pixels * 4);
-            decoded = WebPDecodeRGBAInto(data, size, rgba.data(), rgba.size(),
-                                         features.width * 4) != nullptr;
-            if (decoded) overBlack(rgba.data(), pixels, out);
+            std::vector<unsigned char> rgba;
+            allocated = allocateSamples(&rgba, pixels * 4);
+            decoded = allocated && WebPDecodeRGBAInto(data, size, rgba.data(), rgba.size(),
+                                                      features.width * 4) != nullptr;
+            if (decoded) allocated = decoded = overBlack(rgba.data(), pixels, out);
         } else {
-            out->samples.assign(pixels * 3, 0);
-            decoded = WebPDecodeRGBInto(data, size, out->samples.data(), out->samples.size(),
-                                        features.width * 3) != nullptr;
+            allocated = allocateSamples(&out->samples, pixels * 3);
+            decoded =
+                allocated && WebPDecodeRGBInto(data, size, out->samples.data(), out->samples.size(),
+                                               features.width * 3) != nullptr;
         }
-        if (!decoded) problem->assign("damaged or cut-short WebP picture");
+        if (!allocated) {
+            problem->assign(notEnoughMemoryFor(features.width, features.height));
+        } else if (!decoded) {
+            problem->assign("damaged or cut-short WebP picture");
+        }
     }
     if (!decoded) {
         out->samples.clear();

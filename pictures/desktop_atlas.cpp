@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "pictures/picture_atlas.h"
+#include "pictures/sample_buffer.h"
 
 namespace {
 
@@ -125,13 +126,16 @@ bool isUsable(const DecodedPicture& screen) {
                                         static_cast<std::size_t>(screen.height) * 3u;
 }
 
-void cropRegion(const DecodedPicture& screen, const ScreenRegion& region, DecodedPicture* out) {
+// False when the crop's samples cannot be allocated.
+bool cropRegion(const DecodedPicture& screen, const ScreenRegion& region, DecodedPicture* out) {
     out->width = region.width;
     out->height = region.height;
     out->components = 3;
     out->orientation = 1;
     const std::size_t rowBytes = static_cast<std::size_t>(region.width) * 3u;
-    out->samples.resize(rowBytes * static_cast<std::size_t>(region.height));
+    if (!allocateSamples(&out->samples, rowBytes * static_cast<std::size_t>(region.height))) {
+        return false;
+    }
     for (int y = 0; y < region.height; ++y) {
         const std::size_t from =
             (static_cast<std::size_t>(region.top + y) * static_cast<std::size_t>(screen.width) +
@@ -140,6 +144,7 @@ void cropRegion(const DecodedPicture& screen, const ScreenRegion& region, Decode
         std::memcpy(out->samples.data() + rowBytes * static_cast<std::size_t>(y),
                     screen.samples.data() + from, rowBytes);
     }
+    return true;
 }
 
 }  // namespace
@@ -186,14 +191,19 @@ bool makeDesktopAtlas(const std::vector<DecodedPicture>& screens,
         return false;
     }
     if (!startPictureAtlas(mask, scale, image)) {
-        problem->assign("no memory for the atlas");
+        problem->assign("not enough memory for the atlas");
         return false;
     }
     DecodedPicture crop;
     const int filled = static_cast<int>(std::min<std::size_t>(regions.size(), kPictureCellCount));
     for (int kind = 0; kind < filled; ++kind) {
         const ScreenRegion& region = regions[static_cast<std::size_t>(kind)];
-        cropRegion(screens[static_cast<std::size_t>(region.screen)], region, &crop);
+        if (!cropRegion(screens[static_cast<std::size_t>(region.screen)], region, &crop)) {
+            delete[] image->pixels;
+            *image = TextureImage();
+            problem->assign(notEnoughMemoryFor(region.width, region.height));
+            return false;
+        }
         fillPictureCell(crop, kind, image);
     }
     for (int kind = filled; kind < kPictureCellCount; ++kind) {

@@ -13,6 +13,8 @@
 #include <set>
 #include <utility>
 
+#include "pictures/sample_buffer.h"
+
 namespace {
 
 // Entries looked at in all, pictures or not: a folder of millions of other files must not
@@ -127,6 +129,25 @@ std::vector<std::string> listPictureFiles(const std::string& folder, std::size_t
     return files;
 }
 
+bool canListFolder(const std::string& folder, std::string* problem) {
+    struct stat status {};
+    if (stat(folder.c_str(), &status) != 0) {
+        problem->assign(std::strerror(errno));
+        return false;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        problem->assign("not a folder");
+        return false;
+    }
+    DIR* directory = opendir(folder.c_str());
+    if (directory == nullptr) {
+        problem->assign(std::strerror(errno));
+        return false;
+    }
+    closedir(directory);
+    return true;
+}
+
 bool readPictureFile(const std::string& path, std::size_t maxBytes,
                      std::vector<unsigned char>* bytes, std::string* problem) {
     // Non-blocking: should a FIFO take the file's place after the listing, opening it does not
@@ -147,8 +168,11 @@ bool readPictureFile(const std::string& path, std::size_t maxBytes,
         problem->assign("file too large");
         ok = false;
     }
+    if (ok && !allocateSamples(bytes, static_cast<std::size_t>(status.st_size))) {
+        problem->assign("not enough memory to read the file");
+        ok = false;
+    }
     if (ok) {
-        bytes->resize(static_cast<std::size_t>(status.st_size));
         std::size_t got = 0;
         while (got < bytes->size()) {
             const ssize_t n = read(file, bytes->data() + got, bytes->size() - got);

@@ -16,6 +16,10 @@
 std::vector<std::string> listPictureFiles(const std::string& folder, std::size_t limit,
                                           const std::atomic<bool>& stop, PictureReport* report);
 
+// Whether folder is a folder that can be listed; false with the reason (its error, or "not a
+// folder" for a file, a FIFO or a device) otherwise. Never opens anything but a folder.
+bool canListFolder(const std::string& folder, std::string* problem);
+
 // The whole of a regular file of at most maxBytes; false with the reason otherwise. Never opens
 // anything but a regular file for reading, and never waits on one.
 bool readPictureFile(const std::string& path, std::size_t maxBytes,

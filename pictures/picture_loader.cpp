@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 #include <random>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -40,6 +41,17 @@ void freeImage(std::unique_ptr<TextureImage>& image) {
 std::unique_ptr<TextureImage> loadOnce(PictureLoader* loader,
                                        const std::vector<unsigned char>& mask, std::mt19937* random,
                                        PictureReport* report, bool* shownOnce) {
+    // A folder that is none (a file, a FIFO, a device) or cannot be read is one problem, said
+    // in one line.
+    std::string folderProblem;
+    if (!canListFolder(loader->settings.folder, &folderProblem)) {
+        if (*shownOnce) {
+            reportKeptPictures(report, loader->settings.folder, folderProblem);
+        } else {
+            reportNoneUsable(report, loader->settings.folder, folderProblem);
+        }
+        return nullptr;
+    }
     const std::vector<std::string> files =
         listPictureFiles(loader->settings.folder, kMostPictureFiles, loader->stopping, report);
     std::unique_ptr<TextureImage> image(new (std::nothrow) TextureImage());
@@ -95,6 +107,28 @@ std::unique_ptr<TextureImage> loadDesktopOnce(PictureLoader* loader,
     return nullptr;
 }
 
+// One choice of pictures, from the folder or the screens. The large buffers on the way are
+// allocated without throwing and a picture they do not fit is skipped with a line; should a
+// small allocation fail all the same (a path, a list), this is the worker's one boundary: the
+// choice is given up with one line, the pictures shown stay, and the next change tries again.
+// Without it the exception would end the whole process.
+std::unique_ptr<TextureImage> loadChoice(PictureLoader* loader,
+                                         const std::vector<unsigned char>& mask,
+                                         std::mt19937* random, PictureReport* report, bool desktop,
+                                         bool* desktopProblemSaid, bool* desktopShown,
+                                         bool* folderShown) noexcept {
+    try {
+        return desktop ? loadDesktopOnce(loader, mask, desktopProblemSaid, desktopShown)
+                       : loadOnce(loader, mask, random, report, folderShown);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(loader->settings.messages,
+                     "%s: not enough memory for a new choice of pictures; keeping what is "
+                     "shown\n",
+                     loader->settings.program);
+    }
+    return nullptr;
+}
+
 void runWorker(PictureLoader* loader) {
     PictureReport report;
     report.stream = loader->settings.messages;
@@ -121,8 +155,8 @@ void runWorker(PictureLoader* loader) {
     bool folderShown = false;
     while (!loader->stopping.load()) {
         std::unique_ptr<TextureImage> image =
-            desktop ? loadDesktopOnce(loader, mask, &desktopProblemSaid, &desktopShown)
-                    : loadOnce(loader, mask, &random, &report, &folderShown);
+            loadChoice(loader, mask, &random, &report, desktop, &desktopProblemSaid, &desktopShown,
+                       &folderShown);
         std::unique_lock<std::mutex> held(loader->lock);
         // One waiting atlas at most: a newer choice replaces one the scene has not taken.
         if (image) {
@@ -145,7 +179,18 @@ PictureLoader* startPictureLoader(const PictureLoaderSettings& settings) {
     auto* loader = new (std::nothrow) PictureLoader();
     if (loader == nullptr) return nullptr;
     loader->settings = settings;
-    loader->worker = std::thread(runWorker, loader);
+    // A thread needs its stack: under a tight memory limit there may be no room for one, and
+    // std::thread says so only by throwing. The saver then goes on with the carried pictures.
+    try {
+        loader->worker = std::thread(runWorker, loader);
+    } catch (const std::system_error& error) {
+        std::fprintf(settings.messages,
+                     "%s: cannot start loading the pictures (%s): showing the "
+                     "carried ones\n",
+                     settings.program, error.code().message().c_str());
+        delete loader;
+        return nullptr;
+    }
     return loader;
 }
 

@@ -95,17 +95,27 @@ void reportUnnamedCount(PictureReport* report) {
     report->unnamed = 0;
 }
 
-void reportNoneUsable(PictureReport* report, const std::string& folder) {
-    if (report->noneUsableSaid) return;
-    report->noneUsableSaid = true;
-    say(report, "no usable pictures in " + printableName(folder) + ": showing the carried ones");
+namespace {
+
+std::string folderNamed(const std::string& folder, const std::string& why) {
+    std::string named = printableName(folder);
+    if (!why.empty()) named += " (" + printableName(why) + ")";
+    return named;
 }
 
-void reportKeptPictures(PictureReport* report, const std::string& folder) {
+}  // namespace
+
+void reportNoneUsable(PictureReport* report, const std::string& folder, const std::string& why) {
+    if (report->noneUsableSaid) return;
+    report->noneUsableSaid = true;
+    say(report, "no usable pictures in " + folderNamed(folder, why) + ": showing the carried ones");
+}
+
+void reportKeptPictures(PictureReport* report, const std::string& folder, const std::string& why) {
     if (!report->keptSaid) {
         report->keptSaid = true;
-        say(report,
-            "no usable pictures in " + printableName(folder) + " now: keeping the pictures shown");
+        say(report, "no usable pictures in " + folderNamed(folder, why) +
+                        " now: keeping the pictures shown");
     }
     report->quiet = true;
 }

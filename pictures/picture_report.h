@@ -29,12 +29,15 @@ void reportSkipped(PictureReport* report, const std::string& path, const std::st
 // At the end of a load: "PROGRAM: skipped N more files without naming them", when there were.
 void reportUnnamedCount(PictureReport* report);
 
-// Once per run: no picture in folder could be used, so the carried ones stay.
-void reportNoneUsable(PictureReport* report, const std::string& folder);
+// Once per run: no picture in folder could be used, so the carried ones stay. why, when not
+// empty, says what is wrong with the folder itself, in the same line.
+void reportNoneUsable(PictureReport* report, const std::string& folder,
+                      const std::string& why = "");
 
 // No picture in folder can be used now, but those shown before are kept: said once, and the
-// report stays quiet until a load succeeds again (clearKept).
-void reportKeptPictures(PictureReport* report, const std::string& folder);
+// report stays quiet until a load succeeds again (clearKept). why as above.
+void reportKeptPictures(PictureReport* report, const std::string& folder,
+                        const std::string& why = "");
 void clearKept(PictureReport* report);
 
 // Once per run: folder is not entered, for why ("a kernel file system").

@@ -3,8 +3,13 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
+
+#include "pictures/picture_files.h"
+#include "pictures/picture_report.h"
 
 namespace {
 
@@ -55,20 +60,22 @@ bool lastValue(const std::string& text, const char* name, std::string* value) {
     return found;
 }
 
-// The whole of home/.xscreensaver, up to its first kMostSettingsBytes; empty when there is none.
-std::string settingsText(const std::string& home) {
-    std::string text;
-    if (home.empty()) return text;
-    std::FILE* file = std::fopen((home + "/.xscreensaver").c_str(), "rb");
-    if (file == nullptr) return text;
-    char buffer[4096];
-    std::size_t got = 0;
-    while (text.size() < kMostSettingsBytes &&
-           (got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        text.append(buffer, got);
+// The whole of home/.xscreensaver; empty when there is none, and when it is no regular file of
+// at most kMostSettingsBytes, which one line says.
+std::string settingsText(const std::string& home, std::FILE* messages, const char* program) {
+    if (home.empty()) return "";
+    const std::string path = home + "/.xscreensaver";
+    std::vector<unsigned char> bytes;
+    std::string problem;
+    if (!readPictureFile(path, kMostSettingsBytes, &bytes, &problem)) {
+        // Having none is the usual case, and nothing to say.
+        if (problem != std::strerror(ENOENT)) {
+            std::fprintf(messages, "%s: ignoring %s: %s\n", program, printableName(path).c_str(),
+                         problem.c_str());
+        }
+        return "";
     }
-    std::fclose(file);
-    return text;
+    return std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace
@@ -101,9 +108,10 @@ std::string xscreensaverImageFolder(const std::string& text, const std::string& 
     return resolved(folder, home);
 }
 
-std::string xscreensaverImageFolderOf(const std::string& home) {
+std::string xscreensaverImageFolderOf(const std::string& home, std::FILE* messages,
+                                      const char* program) {
     if (home.empty()) return "";
-    return xscreensaverImageFolder(settingsText(home), home);
+    return xscreensaverImageFolder(settingsText(home, messages, program), home);
 }
 
 bool xscreensaverAllowsDesktopPictures(const std::string& text) {
@@ -115,6 +123,7 @@ bool xscreensaverAllowsDesktopPictures(const std::string& text) {
     return true;
 }
 
-bool xscreensaverAllowsDesktopPicturesOf(const std::string& home) {
-    return xscreensaverAllowsDesktopPictures(settingsText(home));
+bool xscreensaverAllowsDesktopPicturesOf(const std::string& home, std::FILE* messages,
+                                         const char* program) {
+    return xscreensaverAllowsDesktopPictures(settingsText(home, messages, program));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 // What xscreensaver's own settings file asks of the hacks that show pictures.
@@ -9,8 +10,12 @@
 // says "chooseRandomImages: True"; empty otherwise.
 std::string xscreensaverImageFolder(const std::string& text, const std::string& home);
 
-// The same, from the file home/.xscreensaver; empty when there is none.
-std::string xscreensaverImageFolderOf(const std::string& home);
+// The same, from the file home/.xscreensaver; empty when there is none. The file is read as the
+// picture files are: never waited on, and only when it is a regular file of a settings file's
+// size; anything else (a FIFO, a device, a folder) is as no file, said in one line to messages,
+// each line starting with program.
+std::string xscreensaverImageFolderOf(const std::string& home, std::FILE* messages = stderr,
+                                      const char* program = "vorlane");
 
 // Whether a folder setting is the address of a feed (xscreensaver takes an RSS or Atom feed's
 // URL as its imageDirectory): a scheme of letters, digits, "+", "-" or "." and "://".
@@ -20,5 +25,6 @@ bool isFeedAddress(const std::string& folder);
 // "grabDesktopImages: False" (xscreensaver's own default is True) does.
 bool xscreensaverAllowsDesktopPictures(const std::string& text);
 
-// The same, from the file home/.xscreensaver; true when there is none.
-bool xscreensaverAllowsDesktopPicturesOf(const std::string& home);
+// The same, from the file home/.xscreensaver (read as above); true when there is none.
+bool xscreensaverAllowsDesktopPicturesOf(const std::string& home, std::FILE* messages = stderr,
+                                         const char* program = "vorlane");

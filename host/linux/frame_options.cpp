@@ -32,8 +32,13 @@ OptionTaken takeSharedOption(int argc, const char* const* argv, int* index, Fram
     const char* argument = argv[*index];
     OptionTaken taken = takePictureOption(argc, argv, index, pictures);
     if (taken == OptionTaken::MissingValue) *problem = "needs a value after it";
-    if (taken == OptionTaken::UnfitValue) *problem = "not a value it takes";
+    // An empty folder name quoted as the culprit would be no name at all: the option is.
+    const bool emptyFolder =
+        taken == OptionTaken::UnfitValue && argv[*index][0] == '\0' && isOption(argument, "images");
+    if (taken == OptionTaken::UnfitValue) {
+        *problem = emptyFolder ? "the folder name is empty" : "not a value it takes";
+    }
     if (taken == OptionTaken::NotOurs) taken = takeFrameOption(argc, argv, index, frame, problem);
-    *culprit = taken == OptionTaken::MissingValue ? argument : argv[*index];
+    *culprit = taken == OptionTaken::MissingValue || emptyFolder ? argument : argv[*index];
     return taken;
 }

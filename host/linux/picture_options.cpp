@@ -21,6 +21,7 @@ OptionTaken takePictureOption(int argc, const char* const* argv, int* index,
     }
     if (isOption(argument, "desktop")) {
         options->desktop = true;
+        options->desktopOption = argument;
         options->carriedOnly = false;
         options->folder.clear();
         return OptionTaken::Taken;

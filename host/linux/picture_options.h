@@ -7,8 +7,10 @@
 // The Linux savers' picture options: -images DIR, -desktop, -no-images and -image-change
 // MINUTES. Of -images, -desktop and -no-images the last one given counts.
 struct PictureOptions {
-    std::string folder;        // from -images; empty when not given
-    bool desktop = false;      // -desktop: the cards cut from a picture of the screen
+    std::string folder;    // from -images; empty when not given
+    bool desktop = false;  // -desktop: the cards cut from a picture of the screen
+    // -desktop as the user wrote it, one dash or two, for the messages about it.
+    const char* desktopOption = "-desktop";
     bool carriedOnly = false;  // -no-images: the carried pictures, whatever else says
     long changeMinutes = 10;   // a new choice of pictures this often; 0 never
 };

@@ -8,5 +8,6 @@
 // to copy with, or no output could be copied, one line says why and settings stay as they
 // are: the carried pictures. The overlay then covers the desktop, so no later copy can be
 // taken without the saver in it, and the first stays.
+// desktopOption is -desktop as the user wrote it, for the lines.
 void prepareDesktopPictures(WaylandSession& session, const char* outputName,
-                            PictureLoaderSettings* settings);
+                            const char* desktopOption, PictureLoaderSettings* settings);

@@ -4,8 +4,8 @@
 #include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
 
-#include "host/wayland/wayland_session.h"
 #include "host/common/pointer_threshold.h"
+#include "host/wayland/wayland_session.h"
 
 namespace {
 

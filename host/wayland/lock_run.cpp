@@ -229,8 +229,10 @@ int runLock(const WaylandOptions& options) {
             "locked (sway 1.8 and later, labwc and Hyprland have it)");
     }
     // The outputs are copied before the lock hides them.
-    if (options.pictures.desktop)
-        prepareDesktopPictures(run.session, nullptr, &run.pictureSettings);
+    if (options.pictures.desktop) {
+        prepareDesktopPictures(run.session, nullptr, options.pictures.desktopOption,
+                               &run.pictureSettings);
+    }
     LockEnd end = LockEnd::Failed;
     if (startGl(run, drawnPixels(run, nullptr))) {
         // From the lock's request on, no stop signal ends it; one that came before still does,

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "host/linux/frame_schedule.h"
+#include "host/linux/help_output.h"
 #include "host/linux/monotonic_clock.h"
+#include "host/linux/standard_descriptors.h"
 #include "host/linux/stop_request.h"
 #include "host/wayland/desktop_pictures.h"
 #include "host/wayland/lock_run.h"
@@ -157,7 +159,8 @@ bool namedOutputExists(SaverRun& run, const WaylandOptions& options) {
         fullscreenOutput(run.session, options) != nullptr) {
         return true;
     }
-    run.problem = "no output has the name given with -output";
+    run.problem = options.outputOption[1] == '-' ? "no output has the name given with --output"
+                                                 : "no output has the name given with -output";
     return false;
 }
 
@@ -198,14 +201,15 @@ bool chooseSurfaces(SaverRun& run, const WaylandOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ClosedStandardDescriptors closed;
+    if (!openStandardDescriptors(&closed)) return 1;
     WaylandOptions options;
     const WaylandOptionsResult parsed = parseWaylandOptions(argc, argv, &options);
     switch (parsed.verdict) {
         case WaylandOptionsVerdict::Run:
             break;
         case WaylandOptionsVerdict::Help:
-            std::fputs(waylandUsageText(), stdout);
-            return 0;
+            return writeHelpText("vorlane-wayland", waylandUsageText(), closed);
         case WaylandOptionsVerdict::BadOption:
             std::fprintf(stderr, "vorlane-wayland: %s: %s (see -help)\n", parsed.culprit,
                          parsed.problem);
@@ -231,7 +235,8 @@ int main(int argc, char** argv) {
     if (namedOutputExists(run, options)) {
         // The outputs are copied before the saver's surfaces can show in them.
         if (options.pictures.desktop) {
-            prepareDesktopPictures(run.session, options.outputName, &run.pictureSettings);
+            prepareDesktopPictures(run.session, options.outputName, options.pictures.desktopOption,
+                                   &run.pictureSettings);
         }
         if (chooseSurfaces(run, options) && startGl(run, drawnPixels(run, options.outputName)))
             end = runFrameLoop(run, options);

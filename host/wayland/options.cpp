@@ -27,6 +27,7 @@ WaylandOptionsResult parseWaylandOptions(int argc, const char* const* argv,
     bool lock = false;
     const char* lockOnly = nullptr;  // the first option that means something only with --lock
     const char* notWithLock = nullptr;
+    const char* lockOption = "--lock";  // as the user wrote it
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         const char* problem = "";
@@ -38,12 +39,14 @@ WaylandOptionsResult parseWaylandOptions(int argc, const char* const* argv,
         const bool hasValue = i + 1 < argc;
         if (isOption(argument, "wallpaper")) {
             parsed.mode = WaylandMode::Wallpaper;
-            if (notWithLock == nullptr) notWithLock = "--wallpaper";
+            parsed.wallpaperOption = argument;
+            if (notWithLock == nullptr) notWithLock = argument;
         } else if (isOption(argument, "window")) {
             parsed.mode = WaylandMode::Window;
-            if (notWithLock == nullptr) notWithLock = "--window";
+            if (notWithLock == nullptr) notWithLock = argument;
         } else if (isOption(argument, "lock")) {
             lock = true;
+            lockOption = argument;
         } else if (isOption(argument, "f") || isOption(argument, "daemonize")) {
             parsed.daemonize = true;
             if (lockOnly == nullptr) lockOnly = argument;
@@ -58,8 +61,9 @@ WaylandOptionsResult parseWaylandOptions(int argc, const char* const* argv,
             if (!hasValue || argv[i + 1][0] == '\0') {
                 return bad("needs an output name after it", argument);
             }
+            parsed.outputOption = argument;
             parsed.outputName = argv[++i];
-            if (notWithLock == nullptr) notWithLock = "--output";
+            if (notWithLock == nullptr) notWithLock = argument;
         } else if (isOption(argument, "threshold")) {
             if (!hasValue) return bad("needs pixels after it", argument);
             ++i;
@@ -76,13 +80,21 @@ WaylandOptionsResult parseWaylandOptions(int argc, const char* const* argv,
     }
     // A lock covers every output and nothing else: a window or a wallpaper would leave the
     // desktop showing, and so would an output left bare.
-    if (lock && notWithLock != nullptr) return bad("does not go with --lock", notWithLock);
+    // Options are quoted as they were typed, one dash or two.
+    const bool lockTwoDashes = lockOption[1] == '-';
+    if (lock && notWithLock != nullptr) {
+        return bad(lockTwoDashes ? "does not go with --lock" : "does not go with -lock",
+                   notWithLock);
+    }
     if (!lock && lockOnly != nullptr) return bad("goes only with --lock", lockOnly);
     if (lock) parsed.mode = WaylandMode::Lock;
     // A wallpaper lies under the windows: a copy of the desktop would hold them, not itself,
     // and then show what the user is looking at beside it all day.
     if (parsed.mode == WaylandMode::Wallpaper && parsed.pictures.desktop) {
-        return bad("does not go with --wallpaper", "--desktop");
+        // An option is written with one dash or two: the message quotes the spelling used.
+        const bool twoDashes = parsed.wallpaperOption[1] == '-';
+        return bad(twoDashes ? "does not go with --wallpaper" : "does not go with -wallpaper",
+                   parsed.pictures.desktopOption);
     }
     *options = parsed;
     return WaylandOptionsResult();
@@ -109,7 +121,8 @@ const char* waylandUsageText() {
            "  -fps               show the frame rate and the load\n"
            "  -delay USECS       at least USECS microseconds from one frame to the next\n"
            "                     (default 20000; 0 follows the compositor's frames alone)\n"
-           "  -images DIR        show the JPEG and PNG pictures in DIR on the cards\n"
+           "  -images DIR        show the JPEG, PNG, WebP, HEIC and AVIF pictures in DIR\n"
+           "                     on the cards\n"
            "  -desktop           cut the cards from a copy of the outputs (see the manual\n"
            "                     page: it shows what was on the screen)\n"
            "  -no-images         show the carried pictures (the default)\n"

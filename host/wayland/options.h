@@ -15,6 +15,9 @@ enum class WaylandMode {
 struct WaylandOptions {
     WaylandMode mode = WaylandMode::Saver;
     const char* outputName = nullptr;  // the one output to cover; null covers every output
+    // -wallpaper and -output as the user wrote them, one dash or two, for the messages.
+    const char* wallpaperOption = "-wallpaper";
+    const char* outputOption = "-output";
     // How far the pointer may move from where it first entered, in pixels on either axis,
     // before the saver ends: the Windows saver's "Mouse Threshold" default.
     long thresholdPixels = 50;

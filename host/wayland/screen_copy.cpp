@@ -14,6 +14,7 @@
 #include "host/linux/monotonic_clock.h"
 #include "host/linux/stop_request.h"
 #include "pictures/desktop_atlas.h"
+#include "pictures/sample_buffer.h"
 #include "wlr-screencopy-unstable-v1-client.h"
 
 namespace {
@@ -160,16 +161,19 @@ bool turnsSideways(int transform) {
            transform == WL_OUTPUT_TRANSFORM_FLIPPED_270;
 }
 
-// The copied buffer as the user sees the output: rows in order, turned upright, RGB.
-void uprightPicture(const CopyJob& job, DecodedPicture* out) {
+// The copied buffer as the user sees the output: rows in order, turned upright, RGB; false when
+// its samples cannot be allocated.
+bool uprightPicture(const CopyJob& job, DecodedPicture* out) {
     const int transform = job.output->transform;
     const bool sideways = turnsSideways(transform);
     out->width = sideways ? job.height : job.width;
     out->height = sideways ? job.width : job.height;
     out->components = 3;
     out->orientation = 1;
-    out->samples.resize(static_cast<std::size_t>(out->width) *
-                        static_cast<std::size_t>(out->height) * 3u);
+    if (!allocateSamples(&out->samples, static_cast<std::size_t>(out->width) *
+                                            static_cast<std::size_t>(out->height) * 3u)) {
+        return false;
+    }
     // In memory XRGB8888 is B, G, R, X and XBGR8888 is R, G, B, X.
     const bool redFirst =
         job.format == WL_SHM_FORMAT_XBGR8888 || job.format == WL_SHM_FORMAT_ABGR8888;
@@ -189,6 +193,7 @@ void uprightPicture(const CopyJob& job, DecodedPicture* out) {
             *to++ = redFirst ? pixel[2] : pixel[0];
         }
     }
+    return true;
 }
 
 void releaseJob(CopyJob& job) {
@@ -306,7 +311,7 @@ void transformedPixel(int transform, int uprightWidth, int uprightHeight, int x,
 
 bool copyOutputs(wl_display* display, const std::vector<OutputToCopy>& outputs,
                  std::vector<DecodedPicture>* screens, std::string* problem, std::FILE* messages,
-                 const char* program) {
+                 const char* saying) {
     CopyGlobals globals;
     wl_registry* registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &kRegistryListener, &globals);
@@ -335,12 +340,14 @@ bool copyOutputs(wl_display* display, const std::vector<OutputToCopy>& outputs,
     }
     const bool finished = dispatchUntil(display, deadline, [&] { return allFinished(jobs); });
     for (std::unique_ptr<CopyJob>& job : jobs) {
+        DecodedPicture picture;
+        if (job->finished && job->problem.empty() && !uprightPicture(*job, &picture)) {
+            job->problem = notEnoughMemoryFor(picture.width, picture.height);
+        }
         if (job->finished && job->problem.empty()) {
-            DecodedPicture picture;
-            uprightPicture(*job, &picture);
             screens->push_back(std::move(picture));
         } else if (job->finished || finished) {
-            std::fprintf(messages, "%s: --desktop: %s: %s\n", program, job->output->name.c_str(),
+            std::fprintf(messages, "%s: %s: %s\n", saying, job->output->name.c_str(),
                          job->problem.c_str());
         }
         releaseJob(*job);

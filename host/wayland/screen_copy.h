@@ -21,11 +21,12 @@ struct OutputToCopy {
 // turned and mirrored as its transform says), upright RGB, into screens: one for each output
 // that could be copied, in their order. An output that cannot be (the compositor's failed
 // event, a format the saver does not read, larger than kLargestScreenSide either way) is left
-// out with a line "PROGRAM: --desktop: OUTPUT: WHY" to messages. False, with problem saying
-// why, when the compositor lacks the protocol or does not answer.
+// out with a line "SAYING: OUTPUT: WHY" to messages, saying being the program and the option as
+// typed ("vorlane-wayland: -desktop"). False, with problem saying why, when the compositor
+// lacks the protocol or does not answer.
 bool copyOutputs(wl_display* display, const std::vector<OutputToCopy>& outputs,
                  std::vector<DecodedPicture>* screens, std::string* problem, std::FILE* messages,
-                 const char* program);
+                 const char* saying);
 
 // Where the pixel (x, y) of a picture shown upright lies in a buffer that the output's
 // transform turned (and mirrored); uprightWidth × uprightHeight is the upright picture's size.

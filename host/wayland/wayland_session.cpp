@@ -1,6 +1,8 @@
 #include "host/wayland/wayland_session.h"
 
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -160,6 +162,36 @@ void registryGlobalRemove(void* data, wl_registry*, std::uint32_t name) {
 
 const wl_registry_listener kRegistryListener = {registryGlobal, registryGlobalRemove};
 
+// The path wl_display_connect tries for WAYLAND_DISPLAY (wayland-0 when unset): the name itself
+// when it is a full path, else the name in XDG_RUNTIME_DIR; empty when there is none.
+std::string socketPath() {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    if (name == nullptr || name[0] == '\0') name = "wayland-0";
+    if (name[0] == '/') return name;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || runtime[0] == '\0') return "";
+    return std::string(runtime) + "/" + name;
+}
+
+std::string lowerFirst(std::string text) {
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
+// Why a connection to the socket failed, from the path itself where it tells (none there, or
+// not a socket), else from the connect's own error.
+std::string whyNotConnected(int connectError) {
+    const std::string path = std::getenv("WAYLAND_SOCKET") == nullptr ? socketPath() : "";
+    struct stat status;
+    if (!path.empty() && stat(path.c_str(), &status) != 0) {
+        return errno == ENOENT ? "no such file" : lowerFirst(std::strerror(errno));
+    }
+    if (!path.empty() && !S_ISSOCK(status.st_mode)) return "not a socket";
+    if (connectError == ECONNREFUSED) return "connection refused (nothing listens on it)";
+    return connectError != 0 ? lowerFirst(std::strerror(connectError)) : "the connection failed";
+}
+
 // Where wl_display_connect looks, as it does: WAYLAND_SOCKET, else WAYLAND_DISPLAY (wayland-0
 // when unset) as a full path or a name in XDG_RUNTIME_DIR.
 std::string socketTried() {
@@ -182,13 +214,52 @@ void syncDone(void* data, wl_callback*, std::uint32_t) {
 
 const wl_callback_listener kSyncListener = {syncDone};
 
-enum class Answer { Answered, Broken, Silent, Stopped };
+enum class Answer {
+    Answered,
+    Broken,   // the connection failed after the peer had spoken Wayland
+    Silent,   // nothing, or not even one whole message, within the time
+    Junk,     // what came is no Wayland message
+    Closed,   // closed without a byte
+    Stopped,  // a stop signal came
+};
+
+// What the peer has said so far: its first message is checked before libwayland reads it,
+// since libwayland passes over a message for an object it does not know and waits for ever on
+// one that claims to be longer than what came.
+struct Hearing {
+    bool heard = false;    // a byte has come
+    bool checked = false;  // the first message's header was a Wayland one
+};
+
+// Wayland's limit of a message's size, header and all.
+constexpr std::uint32_t kLargestMessage = 4096;
+
+// Before the first read: whether the first message's header names an object the program has
+// made (none newer than newestId) and a size that a message may have. Peeks, leaving the
+// bytes for libwayland.
+Answer checkFirstHeader(int descriptor, std::uint32_t newestId, Hearing* hearing) {
+    std::uint32_t header[2] = {0, 0};
+    const ssize_t got = recv(descriptor, header, sizeof header, MSG_PEEK | MSG_DONTWAIT);
+    // A peer that closes with the program's requests unread resets the connection instead.
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) return Answer::Silent;
+    if (got <= 0) return hearing->heard ? Answer::Broken : Answer::Closed;
+    hearing->heard = true;
+    if (got < static_cast<ssize_t>(sizeof header)) return Answer::Silent;
+    const std::uint32_t size = header[1] >> 16;
+    if (header[0] == 0 || header[0] > newestId || size < sizeof header || size % 4 != 0 ||
+        size > kLargestMessage) {
+        return Answer::Junk;
+    }
+    hearing->checked = true;
+    return Answer::Answered;
+}
 
 // wl_display_roundtrip with a limit: libwayland's own waits for ever on a peer that never
 // answers. Wakes for a stop signal too, which the caller then obeys.
-Answer roundtripWithin(wl_display* display, int milliseconds) {
+Answer roundtripWithin(wl_display* display, int milliseconds, Hearing* hearing) {
     bool done = false;
     wl_callback* sync = wl_display_sync(display);
+    const std::uint32_t newestId = wl_proxy_get_id(reinterpret_cast<wl_proxy*>(sync));
     wl_callback_add_listener(sync, &kSyncListener, &done);
     const std::int64_t deadline = monotonicMicroseconds() + std::int64_t{milliseconds} * 1000;
     Answer answer = Answer::Answered;
@@ -216,6 +287,20 @@ Answer roundtripWithin(wl_display* display, int milliseconds) {
                            {stopRequestDescriptor(), POLLIN, 0}};
         if (unsent) waits[0].events |= POLLOUT;
         const int polled = poll(waits, 2, static_cast<int>((left + 999) / 1000));
+        if (polled > 0 && (waits[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0 &&
+            !hearing->checked) {
+            const Answer first = checkFirstHeader(waits[0].fd, newestId, hearing);
+            if (first != Answer::Answered) {
+                wl_display_cancel_read(display);
+                if (first != Answer::Silent) {
+                    answer = first;
+                    break;
+                }
+                // Part of a header: the rest is waited for without spinning on it.
+                poll(&waits[1], 1, 10);
+                continue;
+            }
+        }
         if (polled > 0 && (waits[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
             if (wl_display_read_events(display) < 0) {
                 answer = Answer::Broken;
@@ -236,7 +321,11 @@ Answer roundtripWithin(wl_display* display, int milliseconds) {
 }  // namespace
 
 bool roundTripWithin(WaylandSession& session, int milliseconds) {
-    return roundtripWithin(session.display, milliseconds) == Answer::Answered;
+    // On an open session, whose compositor has spoken Wayland from its first message.
+    Hearing hearing;
+    hearing.heard = true;
+    hearing.checked = true;
+    return roundtripWithin(session.display, milliseconds, &hearing) == Answer::Answered;
 }
 
 bool openWaylandSession(WaylandSession* session, int answerMilliseconds, std::string* problem) {
@@ -250,23 +339,34 @@ bool openWaylandSession(WaylandSession* session, int answerMilliseconds, std::st
         *problem = "cannot connect to a Wayland compositor at " + socketTried();
         return false;
     }
+    errno = 0;
     session->display = wl_display_connect(nullptr);
     if (session->display == nullptr) {
-        *problem = "cannot connect to a Wayland compositor at " + socketTried();
+        const int connectError = errno;
+        *problem = "cannot connect to a Wayland compositor at " + socketTried() + ": " +
+                   whyNotConnected(connectError);
         return false;
     }
     session->registry = wl_display_get_registry(session->display);
     wl_registry_add_listener(session->registry, &kRegistryListener, session);
     // The first round trip brings the globals, the second what the outputs say of themselves.
+    Hearing hearing;
     for (int trip = 0; trip < 2; ++trip) {
-        const Answer answer = roundtripWithin(session->display, answerMilliseconds);
+        const Answer answer = roundtripWithin(session->display, answerMilliseconds, &hearing);
         if (answer == Answer::Answered) continue;
-        if (answer == Answer::Silent) {
+        const bool notWayland =
+            answer == Answer::Junk ||
+            (answer == Answer::Silent && hearing.heard && !hearing.checked) ||
+            (answer == Answer::Broken && wl_display_get_error(session->display) == EPROTO);
+        if (notWayland) {
+            *problem = "what answered at " + socketTried() + " does not speak Wayland";
+        } else if (answer == Answer::Closed) {
+            *problem = "the socket " + socketTried() +
+                       " accepted the connection and closed it: no Wayland compositor answered";
+        } else if (answer == Answer::Silent) {
             *problem = "the socket " + socketTried() + " accepted the connection but no Wayland " +
                        "compositor answered within " + std::to_string(answerMilliseconds / 1000) +
                        " s";
-        } else if (answer == Answer::Broken && wl_display_get_error(session->display) == EPROTO) {
-            *problem = "what answered at " + socketTried() + " does not speak Wayland";
         } else if (answer == Answer::Broken) {
             *problem = "the Wayland compositor at " + socketTried() + " went away";
         } else {

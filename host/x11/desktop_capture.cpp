@@ -16,6 +16,7 @@
 
 #include "host/linux/monotonic_clock.h"
 #include "pictures/desktop_atlas.h"
+#include "pictures/sample_buffer.h"
 #include "pictures/xscreensaver_preferences.h"
 
 extern char** environ;
@@ -69,8 +70,11 @@ bool imageToPicture(XImage* image, const Visual* visual, DecodedPicture* out,
     out->height = image->height;
     out->components = 3;
     out->orientation = 1;
-    out->samples.resize(static_cast<std::size_t>(image->width) *
-                        static_cast<std::size_t>(image->height) * 3u);
+    if (!allocateSamples(&out->samples, static_cast<std::size_t>(image->width) *
+                                            static_cast<std::size_t>(image->height) * 3u)) {
+        problem->assign(notEnoughMemoryFor(image->width, image->height));
+        return false;
+    }
     unsigned char* to = out->samples.data();
     for (int y = 0; y < image->height; ++y) {
         for (int x = 0; x < image->width; ++x) {
@@ -136,8 +140,13 @@ pid_t startHelper(const std::string& displayName, Window window, Pixmap pixmap, 
     std::string displayArgument = displayName;
     char verbose[] = "--verbose";
     char displayOption[] = "--display";
-    char* argv[] = {&program[0], displayOption, &displayArgument[0], verbose, windowText,
-                    pixmapText,  nullptr};
+    // The desktop alone: with chooseRandomImages on too, the helper would otherwise pick a file
+    // most of the time. Desktop grabs stay as its settings say (grabDesktopImages), and the
+    // saver refuses anything else it draws.
+    char noFiles[] = "--no-images";
+    char noVideo[] = "--no-video";
+    char* argv[] = {&program[0], displayOption, &displayArgument[0], verbose, noFiles,
+                    noVideo,     windowText,    pixmapText,          nullptr};
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {
         problem->assign("no pipe for xscreensaver-getimage");
@@ -204,8 +213,17 @@ bool takeScreensWithHelper(const HelperTarget& target, const std::atomic<bool>& 
         return false;
     }
     const int screen = DefaultScreen(display);
-    const int width = DisplayWidth(display, screen);
-    const int height = DisplayHeight(display, screen);
+    // The helper draws the desktop at the size of the window it works for, into the top-left
+    // corner of a larger pixmap: a preview window in the settings program is far smaller than
+    // the screen. Its size now, since the settings program may have resized it.
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, target.window, &attributes) == 0) {
+        problem->assign("the window to draw in has gone");
+        XCloseDisplay(display);
+        return false;
+    }
+    const int width = attributes.width;
+    const int height = attributes.height;
     bool taken = false;
     if (!tooLarge(width, height, problem)) {
         const Pixmap pixmap = XCreatePixmap(
@@ -250,9 +268,9 @@ void prepareDesktopPictures(Display* display, const SaverOptions& options, const
                             PictureLoaderSettings* settings) {
     if (!xscreensaverAllowsDesktopPicturesOf(home)) {
         std::fprintf(settings->messages,
-                     "%s: -desktop: grabDesktopImages is False in ~/.xscreensaver; showing the "
+                     "%s: %s: grabDesktopImages is False in ~/.xscreensaver; showing the "
                      "carried pictures\n",
-                     settings->program);
+                     settings->program, options.pictures.desktopOption);
         return;
     }
     if (underTheDaemon(display, options)) {

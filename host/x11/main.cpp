@@ -5,8 +5,10 @@
 
 #include "host/linux/fps_overlay.h"
 #include "host/linux/frame_schedule.h"
+#include "host/linux/help_output.h"
 #include "host/linux/monotonic_clock.h"
 #include "host/linux/software_renderer.h"
+#include "host/linux/standard_descriptors.h"
 #include "host/linux/stop_request.h"
 #include "host/x11/connection_loss.h"
 #include "host/x11/desktop_capture.h"
@@ -87,6 +89,8 @@ bool runFrameLoop(SaverWindow& window, const X11Gl& gl, Renderer& renderer,
 }  // namespace
 
 int main(int argc, char** argv) {
+    ClosedStandardDescriptors closed;
+    if (!openStandardDescriptors(&closed)) return 1;
     SaverOptions options;
     const OptionsResult parsed =
         parseOptions(argc, argv, std::getenv("XSCREENSAVER_WINDOW"), &options);
@@ -94,8 +98,7 @@ int main(int argc, char** argv) {
         case OptionsVerdict::Run:
             break;
         case OptionsVerdict::Help:
-            std::fputs(usageText(), stdout);
-            return 0;
+            return writeHelpText("vorlane", usageText(), closed);
         case OptionsVerdict::BadOption:
             std::fprintf(stderr, "vorlane: %s: %s\n%s", parsed.culprit, parsed.problem,
                          usageText());

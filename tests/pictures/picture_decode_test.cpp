@@ -8,6 +8,7 @@
 #include "pictures/decoded_picture.h"
 #include "pictures/picture_atlas.h"
 #include "tests/pictures/picture_fixtures.h"
+#include "tests/support/allocation_counter.h"
 
 namespace {
 
@@ -326,9 +327,9 @@ TEST(PictureDecode, WhatIsNoUsablePictureIsRefusedWithItsReason) {
         {"webp claiming 16384 x 16384", webpClaimingLargest(goodLosslessWebp), "too large"},
         {"truncated animated webp", firstBytes(goodAnimatedWebp, goodAnimatedWebp.size() * 2 / 3),
          "WebP"},
-        {"truncated heic", firstBytes(goodHeic, goodHeic.size() * 2 / 3), "HEIF"},
+        {"truncated heic", firstBytes(goodHeic, goodHeic.size() * 2 / 3), "damaged HEIF picture"},
         {"heic claiming 60000 x 60000", withClaimedIspe(goodHeic, 60000, 60000), "too large"},
-        {"truncated avif", firstBytes(goodAvif, goodAvif.size() * 2 / 3), "HEIF"},
+        {"truncated avif", firstBytes(goodAvif, goodAvif.size() * 2 / 3), "damaged AVIF picture"},
         {"avif claiming 60000 x 60000", withClaimedIspe(goodAvif, 60000, 60000), "too large"},
         {"ftyp of another brand", mp4Start(), "not a JPEG"},
     };
@@ -342,6 +343,49 @@ TEST(PictureDecode, WhatIsNoUsablePictureIsRefusedWithItsReason) {
         EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
         EXPECT_EQ(problem.find('\n'), std::string::npos) << "one line: " << problem;
         EXPECT_TRUE(decoded.samples.empty());
+    }
+}
+
+// Under a tight memory limit, the buffer for a picture's pixels is what fails first: the
+// picture is refused, saying so and its size, and nothing escapes the decoder that would end
+// the process. Allocations from 3 MB on fail here, and 1200 × 1000 RGB needs 3.6 MB.
+TEST(PictureDecode, APictureWhosePixelsFindNoMemoryIsRefusedSayingSo) {
+    const FixtureRgb all[4] = {kGreen, kGreen, kGreen, kGreen};
+    const std::vector<unsigned char> rgb = quadrantPixels(1200, 1000, all);
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+    };
+    const Case cases[] = {
+        {"jpeg", encodeFixtureJpeg(rgb, 1200, 1000)},
+        {"png", encodeFixturePng(rgb, 1200, 1000)},
+        {"16-bit png", encodeFixturePng16(rgb, 1200, 1000, "")},
+        {"lossy webp", encodeFixtureWebp(rgb, 1200, 1000, FixtureWebp::Lossy)},
+        {"webp with alpha",
+         encodeFixtureWebp(rgb, 1200, 1000, FixtureWebp::LosslessHalfTransparent)},
+        {"animated webp", encodeFixtureWebp(rgb, 1200, 1000, FixtureWebp::Animated)},
+        {"heic", encodeFixtureHeif(rgb, 1200, 1000, false)},
+        {"avif", encodeFixtureHeif(rgb, 1200, 1000, true)},
+    };
+    // The whole picture, not a reduction of it.
+    DecodeLimits limits = pictureCellLimits(1);
+    limits.minWidth = 1200;
+    limits.minHeight = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        DecodedPicture decoded;
+        std::string problem;
+        bool ok = true;
+        {
+            const RefusedAllocations refused(3u << 20);
+            ok = decodePicture(c.bytes.data(), c.bytes.size(), limits, &decoded, &problem);
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(problem, "not enough memory for the picture (1200 \u00d7 1000)");
+        // The set-up: with the memory there, it decodes.
+        EXPECT_TRUE(decodePicture(c.bytes.data(), c.bytes.size(), limits, &decoded, &problem))
+            << problem;
     }
 }
 

@@ -1,12 +1,19 @@
 #include "host/linux/picture_options.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "pictures/xscreensaver_preferences.h"
 #include "tests/pictures/picture_fixtures.h"
+#include "tests/support/seconds.h"
 
 namespace {
 
@@ -128,6 +135,107 @@ TEST(XscreensaverPreferences, OnlyGrabDesktopImagesFalseForbidsPicturesOfTheDesk
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(xscreensaverAllowsDesktopPictures(c.text), c.allowed);
+    }
+}
+
+// What read(home) wrote to messages and gave back, read in a child process: a read that blocks
+// (in open() on a FIFO, say) shows as a child that has not ended within the limit, and is
+// killed.
+struct ChildRead {
+    bool ended = false;
+    std::string said;
+    std::string result;
+};
+
+template <typename Read>
+ChildRead readInAChild(Read read) {
+    ChildRead child;
+    char* text = nullptr;
+    std::size_t size = 0;
+    int ends[2];
+    if (pipe(ends) != 0) return child;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(ends[0]);
+        std::FILE* messages = open_memstream(&text, &size);
+        const std::string result = read(messages);
+        std::fclose(messages);
+        const std::string report = std::string(text, size) + '\0' + result;
+        const ssize_t ignored = write(ends[1], report.data(), report.size());
+        static_cast<void>(ignored);
+        _exit(0);
+    }
+    close(ends[1]);
+    int status = 0;
+    const double deadline = secondsNow() + 20.0;
+    while (!child.ended && secondsNow() < deadline) {
+        child.ended = waitpid(pid, &status, WNOHANG) == pid;
+        if (!child.ended) pause(0.01);
+    }
+    if (!child.ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    } else {
+        std::string report;
+        char buffer[4096];
+        ssize_t got = 0;
+        while ((got = ::read(ends[0], buffer, sizeof buffer)) > 0) {
+            report.append(buffer, static_cast<std::size_t>(got));
+        }
+        const std::size_t split = report.find('\0');
+        child.said = report.substr(0, split);
+        if (split != std::string::npos) child.result = report.substr(split + 1);
+    }
+    close(ends[0]);
+    return child;
+}
+
+// A ~/.xscreensaver that is no regular file of a settings file's size is read as no file, at
+// once, with one line; no settings come from it.
+TEST(XscreensaverPreferences, ASettingsFileThatIsNoPlainFileIsIgnoredInOneLineAndNeverWaitedOn) {
+    const std::string large(2u << 20, '#');
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path, const std::string& large);
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::string& path, const std::string&) { mkfifo(path.c_str(), 0600); },
+         "not a regular file"},
+        {"the zero device",
+         [](const std::string& path, const std::string&) {
+             const int linked = symlink("/dev/zero", path.c_str());
+             static_cast<void>(linked);
+         },
+         "not a regular file"},
+        {"a folder", [](const std::string& path, const std::string&) { mkdir(path.c_str(), 0700); },
+         "not a regular file"},
+        {"2 MB",
+         [](const std::string& path, const std::string& text) {
+             writeFixtureFile(path, std::vector<unsigned char>(text.begin(), text.end()));
+         },
+         "file too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string home = makeFixtureFolder();
+        ASSERT_FALSE(home.empty());
+        c.make(home + "/.xscreensaver", large);
+        struct stat made {};
+        ASSERT_EQ(lstat((home + "/.xscreensaver").c_str(), &made), 0);  // the set-up
+        const std::string line = "vorlane: ignoring " + home + "/.xscreensaver: " + c.why + "\n";
+        const ChildRead folder = readInAChild(
+            [&](std::FILE* messages) { return xscreensaverImageFolderOf(home, messages); });
+        EXPECT_TRUE(folder.ended) << "still reading after 20 s";
+        EXPECT_EQ(folder.said, line);
+        EXPECT_EQ(folder.result, "");
+        const ChildRead allowed = readInAChild([&](std::FILE* messages) {
+            return std::string(xscreensaverAllowsDesktopPicturesOf(home, messages) ? "yes" : "no");
+        });
+        EXPECT_TRUE(allowed.ended) << "still reading after 20 s";
+        EXPECT_EQ(allowed.said, line);
+        EXPECT_EQ(allowed.result, "yes");
+        removeFixtureFolder(home);
     }
 }
 

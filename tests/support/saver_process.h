@@ -67,6 +67,10 @@ public:
         variables_.emplace_back(name, value);
     }
 
+    // The next start has descriptors 0, 1 and 2 closed, as `saver <&- >&- 2>&-` has them;
+    // output() and errors() are then empty.
+    void closeStandardDescriptors() { closeStandard_ = true; }
+
     // The words the next start puts before the program: a tool that starts it as another user,
     // for instance, and then execs it in the same process.
     void startThrough(const std::vector<std::string>& words) { through_ = words; }
@@ -98,9 +102,15 @@ public:
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath_.c_str(), O_WRONLY | O_TRUNC, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_TRUNC, 0);
+        if (closeStandard_) {
+            for (int descriptor = 0; descriptor < 3; ++descriptor) {
+                posix_spawn_file_actions_addclose(&actions, descriptor);
+            }
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+            posix_spawn_file_actions_addopen(&actions, 1, outPath_.c_str(), O_WRONLY | O_TRUNC, 0);
+            posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_TRUNC, 0);
+        }
         std::vector<char*> argvPointers = pointers(argv);
         std::vector<char*> environmentPointers = pointers(environment);
         const int failed = posix_spawnp(&pid_, argvPointers[0], &actions, nullptr,
@@ -183,11 +193,27 @@ private:
     }
 
     pid_t pid_ = -1;
+    bool closeStandard_ = false;
     std::string outPath_;
     std::string errPath_;
     std::vector<std::pair<std::string, std::string>> variables_;
     std::vector<std::string> through_;
 };
+
+// What the process's descriptors 0, 1 and 2 lead to, as /proc names them ("/dev/null",
+// "socket:[…]", …), one a line; a descriptor that is not open is an empty line.
+inline std::string standardDescriptorTargets(pid_t pid) {
+    std::string targets;
+    for (int descriptor = 0; descriptor < 3; ++descriptor) {
+        const std::string link =
+            "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(descriptor);
+        char target[256];
+        const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+        if (length > 0) targets.append(target, static_cast<size_t>(length));
+        targets += "\n";
+    }
+    return targets;
+}
 
 // CPU time, user and system, of all the threads of the process so far, in seconds; negative
 // once it has gone.

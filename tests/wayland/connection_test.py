@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The Wayland saver's start where there is no compositor to speak to: no socket at the path it
-tries, no runtime directory to find one in, or a socket that accepts the connection but never
-speaks Wayland (silent, or sending what is not Wayland). Each ends with status 1 and one line
-that names the socket, within a bounded wait, and a stop signal meanwhile still ends it by
-that signal."""
+tries, a file that is no socket, a socket nothing listens on, no runtime directory to find one
+in, or a socket that accepts the connection but never speaks Wayland (silent, sending what is
+not Wayland, or closing at once). Each ends with status 1 and one line that names the socket
+and says why, within a bounded wait, and a stop signal meanwhile still ends it by that
+signal."""
 import os
 import signal
 import socket
@@ -20,7 +21,8 @@ ANSWER_LIMIT = 30
 
 class SocketThatIsNoCompositor:
     """A listening socket in a folder of its own; each connection is accepted and then either
-    left silent or sent junk, and held open until the end."""
+    left silent or sent junk, and held open until the end, or closed at once when junk is
+    None."""
 
     def __init__(self, junk):
         self.folder = tempfile.mkdtemp(prefix="vorlane-socket-")
@@ -40,14 +42,17 @@ class SocketThatIsNoCompositor:
             except OSError:
                 return
             self.accepted.append(connection)
-            if self.junk:
+            if self.junk is None:
+                connection.close()
+            elif self.junk:
                 connection.sendall(self.junk)
 
     def close(self):
         self.listener.shutdown(socket.SHUT_RDWR)
         self.listener.close()
         for connection in self.accepted:
-            connection.close()
+            if connection.fileno() >= 0:
+                connection.close()
         os.unlink(self.path)
         os.rmdir(self.folder)
 
@@ -68,34 +73,55 @@ class NoCompositor(unittest.TestCase):
         self.assertEqual(err.count("\n"), 1, err)
         self.assertTrue(err.startswith(expected_start), err)
 
-    def test_no_socket_names_the_path_it_tried(self):
+    def test_no_socket_names_the_path_it_tried_and_why(self):
+        folder = tempfile.mkdtemp(prefix="vorlane-socket-")
+        plain_file = os.path.join(folder, "wayland-file")
+        with open(plain_file, "w", encoding="utf-8"):
+            pass
+        # A socket whose listener has gone: the path is there, nothing answers on it.
+        deaf = os.path.join(folder, "wayland-deaf")
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        listener.bind(deaf)
+        listener.close()
+        start = "vorlane-wayland: cannot connect to a Wayland compositor at "
         cases = [({"WAYLAND_DISPLAY": "/nonexistent/wayland-0"}, (),
-                  "vorlane-wayland: cannot connect to a Wayland compositor at "
-                  "/nonexistent/wayland-0\n"),
+                  start + "/nonexistent/wayland-0: no such file\n"),
                  ({"WAYLAND_DISPLAY": "wayland-9", "XDG_RUNTIME_DIR": "/nonexistent"}, (),
-                  "vorlane-wayland: cannot connect to a Wayland compositor at "
-                  "/nonexistent/wayland-9\n"),
+                  start + "/nonexistent/wayland-9: no such file\n"),
+                 ({"WAYLAND_DISPLAY": plain_file}, (), start + plain_file + ": not a socket\n"),
+                 ({"WAYLAND_DISPLAY": "wayland-deaf", "XDG_RUNTIME_DIR": folder}, (),
+                  start + deaf + ": connection refused (nothing listens on it)\n"),
                  ({}, ("WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"),
-                  "vorlane-wayland: cannot connect to a Wayland compositor at wayland-0 "
-                  "(XDG_RUNTIME_DIR is not set)\n")]
-        for changes, removed, expected in cases:
-            with self.subTest(expected=expected):
-                saver = run_saver(changes, removed)
-                out, err = saver.communicate(timeout=ANSWER_LIMIT)
-                self.assertEqual((saver.returncode, out, err), (1, "", expected))
+                  start + "wayland-0 (XDG_RUNTIME_DIR is not set)\n")]
+        try:
+            for changes, removed, expected in cases:
+                with self.subTest(expected=expected):
+                    saver = run_saver(changes, removed)
+                    out, err = saver.communicate(timeout=ANSWER_LIMIT)
+                    self.assertEqual((saver.returncode, out, err), (1, "", expected))
+        finally:
+            for path in (plain_file, deaf):
+                os.unlink(path)
+            os.rmdir(folder)
 
-    def test_a_socket_that_never_speaks_wayland_is_given_up_after_a_bounded_wait(self):
-        # Silent; an HTTP answer; bytes whose first header claims a message longer than follows.
-        # All at once, since each waits out the same limit.
-        junks = (b"", b"HTTP/1.1 400 Bad Request\r\n\r\n" * 8, bytes(range(256)) * 8)
-        fakes = [SocketThatIsNoCompositor(junk) for junk in junks]
+    def test_a_socket_that_never_speaks_wayland_is_given_up_saying_what_it_did(self):
+        # Silent, which waits out the limit; an HTTP answer; bytes whose first header claims a
+        # message longer than follows; a part of a header and then silence; closed at once.
+        # All at once, since the silent one waits out the limit.
+        not_wayland = " does not speak Wayland\n"
+        cases = [(b"", " accepted the connection but no Wayland compositor answered within"),
+                 (b"HTTP/1.1 400 Bad Request\r\n\r\n" * 8, not_wayland),
+                 (bytes(range(256)) * 8, not_wayland),
+                 (b"\x01\x00", not_wayland),
+                 (None, " accepted the connection and closed it: no Wayland compositor "
+                        "answered\n")]
+        fakes = [SocketThatIsNoCompositor(junk) for junk, _ in cases]
         try:
             savers = [run_saver({"WAYLAND_DISPLAY": fake.path}) for fake in fakes]
-            for junk, fake, saver in zip(junks, fakes, savers):
-                with self.subTest(junk=junk[:16]):
-                    self.expect_one_line(saver, "vorlane-wayland: the socket " + fake.path +
-                                         " accepted the connection but no Wayland compositor "
-                                         "answered")
+            for (junk, said), fake, saver in zip(cases, fakes, savers):
+                with self.subTest(junk=junk[:16] if junk is not None else None):
+                    start = "the socket " if said != not_wayland else "what answered at "
+                    self.expect_one_line(saver, "vorlane-wayland: " + start + fake.path + said)
                     self.assertEqual(len(fake.accepted), 1)
         finally:
             for fake in fakes:

@@ -12,8 +12,9 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
-from documentation_test import (expect_page_renders_cleanly, help_default,  # noqa: E402
-                                help_options, man_options, man_sections, read, roff_plain,
+from documentation_test import (PICTURE_FORMATS, expect_page_renders_cleanly,  # noqa: E402
+                                expect_unwritable_help_fails, help_default, help_options,
+                                man_options, man_sections, one_line, read, roff_plain,
                                 synopsis_options)
 
 PROGRAM = VERSION = SOURCE = ""
@@ -99,13 +100,24 @@ class HelpText(unittest.TestCase):
         first = help_text().splitlines()[0]
         self.assertEqual(first.split(" - ")[0], f"vorlane-wayland {VERSION}")
 
+    def test_that_cannot_be_written_ends_with_status_one_and_says_so(self):
+        expect_unwritable_help_fails(self, PROGRAM)
+
+    def test_names_the_formats_the_saver_reads_as_its_manual_page_does(self):
+        page = read(os.path.join(SOURCE, "resources", "vorlane-wayland.6"))
+        for name, text in (("-help", help_text()), ("the manual page", page)):
+            with self.subTest(text=name):
+                self.assertIn(PICTURE_FORMATS, one_line(text))
+                self.assertNotIn("JPEG and PNG", one_line(text))
+
     def test_a_bad_option_or_value_is_one_line_that_points_to_help_with_status_one(self):
         cases = [(["--bogus"], "--bogus: unknown option"),
                  (["--threshold", "-5"], "-5: not a number of pixels"),
                  (["-delay"], "-delay: needs microseconds after it"),
                  (["--output"], "--output: needs an output name after it"),
                  (["-images"], "-images: needs a value after it"),
-                 (["--image-change", "soon"], "soon: not a value it takes")]
+                 (["--image-change", "soon"], "soon: not a value it takes"),
+                 (["-images", ""], "-images: the folder name is empty")]
         for arguments, message in cases:
             with self.subTest(arguments=arguments):
                 # No compositor is needed: the command line is read before connecting.

@@ -100,6 +100,8 @@ TEST(WaylandOptions, RefuseUnknownOptionsAndBadValuesNamingTheCulpritAndChanging
     struct Case {
         std::vector<const char*> arguments;
         const char* culprit;
+        // What the message says of it, where the case is about that; null for any.
+        const char* problem = nullptr;
     };
     const Case cases[] = {
         {{"--bogus"}, "--bogus"},
@@ -115,17 +117,19 @@ TEST(WaylandOptions, RefuseUnknownOptionsAndBadValuesNamingTheCulpritAndChanging
         {{"--output"}, "--output"},
         {{"--output", ""}, "--output"},
         {{"--wallpaper", "--root"}, "--root"},
-        {{"--wallpaper", "--desktop"}, "--desktop"},
-        {{"-desktop", "-wallpaper"}, "--desktop"},
+        {{"--wallpaper", "--desktop"}, "--desktop", "does not go with --wallpaper"},
+        // The options as they were typed, one dash or two.
+        {{"-desktop", "-wallpaper"}, "-desktop", "does not go with -wallpaper"},
+        {{"--desktop", "--wallpaper"}, "--desktop", "does not go with --wallpaper"},
         {{"-images"}, "-images"},
-        {{"--images", ""}, ""},
+        {{"--images", ""}, "--images", "the folder name is empty"},
         {{"--image-change"}, "--image-change"},
         {{"-image-change", "10081"}, "10081"},
         {{"-image-change", "-1"}, "-1"},
         {{"-image-change", "soon"}, "soon"},
         {{"-images", "photos", "-imagechange", "5"}, "-imagechange"},
-        {{"--lock", "--wallpaper"}, "--wallpaper"},
-        {{"-window", "-lock"}, "--window"},
+        {{"--lock", "--wallpaper"}, "--wallpaper", "does not go with --lock"},
+        {{"-window", "-lock"}, "-window", "does not go with -lock"},
         {{"--lock", "--output", "HDMI-A-1"}, "--output"},
         {{"-f"}, "-f"},
         {{"--daemonize", "--wallpaper"}, "--daemonize"},
@@ -143,6 +147,9 @@ TEST(WaylandOptions, RefuseUnknownOptionsAndBadValuesNamingTheCulpritAndChanging
         EXPECT_EQ(result.verdict, WaylandOptionsVerdict::BadOption);
         EXPECT_STREQ(result.culprit, c.culprit);
         EXPECT_STRNE(result.problem, "");
+        if (c.problem != nullptr) {
+            EXPECT_STREQ(result.problem, c.problem);
+        }
         EXPECT_EQ(options.thresholdPixels, 77);
         EXPECT_EQ(options.mode, WaylandMode::Saver);
         EXPECT_EQ(options.pictures.folder, "");

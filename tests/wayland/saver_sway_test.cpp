@@ -182,6 +182,22 @@ TEST_F(SwaySaver, CoversTwoOutputsEachWithAKaleidoscopeCentredOnItAndDiesBySigte
     EXPECT_TRUE(endedBySignal(saver, SIGTERM, kExitSeconds));
 }
 
+// Started with standard input, output and error closed, the saver must not take those numbers
+// for its connection to the compositor: its first message would go into the protocol stream.
+// A missing picture folder makes sure there is a message, after the first frame.
+TEST_F(SwaySaver, WithItsStandardDescriptorsClosedCoversTheOutputAndKeepsThemForNothing) {
+    startCompositor({{640, 480, 1}});
+    SaverProcess saver;
+    saver.closeStandardDescriptors();
+    ASSERT_TRUE(startSaver(saver, {"-images", "/nonexistent/pictures"}));
+    Image shot;
+    EXPECT_TRUE(waitForCover("HEADLESS-1", 640, 480, &shot));
+    EXPECT_EQ(standardDescriptorTargets(saver.pid()), "/dev/null\n/dev/null\n/dev/null\n");
+    EXPECT_TRUE(keepsDrawing("HEADLESS-1"));
+    saver.signal(SIGTERM);
+    EXPECT_TRUE(endedBySignal(saver, SIGTERM, kExitSeconds));
+}
+
 // llvmpipe reads its thread count only when a GL display is made: an output added while the
 // saver runs, so that a moment's frames have more pixels than the threads were chosen for,
 // must get the saver a new display with the threads the rule gives for all of them.
@@ -535,17 +551,25 @@ TEST_F(SwaySaver, WallpaperOnTheOutputThatOutputNamesLeavesTheOthersBare) {
 TEST_F(SwaySaver, EndsWithStatusOneAndALineWhenNoOutputHasTheNameGiven) {
     // Nothing would be drawn and no input would reach it: it must not hold an idle daemon.
     startCompositor({{640, 480, 1}});
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"-output", "NOPE"},
-          std::vector<std::string>{"--wallpaper", "--output", "NOPE"}}) {
-        SCOPED_TRACE(arguments.size());
+    // The line quotes the option as it was typed.
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{"-output", "NOPE"}, "vorlane-wayland: no output has the name given with -output\n"},
+        {{"--wallpaper", "--output", "NOPE"},
+         "vorlane-wayland: no output has the name given with --output\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.size());
         SaverProcess saver;
-        ASSERT_TRUE(startSaver(saver, arguments));
+        ASSERT_TRUE(startSaver(saver, c.arguments));
         int status = 0;
         ASSERT_TRUE(saver.waitForExit(kExitSeconds, &status)) << "still running";
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), 1);
-        EXPECT_EQ(saver.errors(), "vorlane-wayland: no output has the name given with -output\n");
+        EXPECT_EQ(saver.errors(), c.line);
     }
 }
 

@@ -30,13 +30,20 @@ protected:
     void SetUp() override {
         std::string problem;
         ASSERT_TRUE(startWeston(640, 480, &compositor_, &problem)) << problem;
-        // The desktop shell's background and panel, once it has drawn them.
+        // The desktop shell's background and panel, once it has drawn them and they stay: the
+        // shell fades in, and a frame of the fade taken for the desktop would make the finished
+        // desktop look like a window covering it.
         const double deadline = secondsNow() + kPictureSeconds;
+        Image previous;
         while (secondsNow() < deadline) {
-            if (screenshot(compositor_, "", &desktop_) && coarseColourCount(desktop_) > 1) return;
+            if (screenshot(compositor_, "", &desktop_) && coarseColourCount(desktop_) > 1 &&
+                desktop_.rgb == previous.rgb) {
+                return;
+            }
+            previous = desktop_;
             pause(0.1);
         }
-        FAIL() << "weston's desktop shell drew nothing";
+        FAIL() << "weston's desktop shell drew nothing that stayed";
     }
 
     void TearDown() override { stopCompositor(compositor_); }
@@ -104,7 +111,8 @@ TEST_F(WestonSaver, WallpaperModeSaysItNeedsTheLayerShellAndEndsWithStatusOne) {
 
 TEST_F(WestonSaver, DesktopSaysInOneLineThatThereIsNoScreenCopyAndShowsTheCarriedPictures) {
     SaverProcess saver;
-    ASSERT_TRUE(startSaver(saver, {"--desktop"}));
+    // Written with one dash, and quoted so.
+    ASSERT_TRUE(startSaver(saver, {"-desktop"}));
     // Said before the window is made, so once the window covers the output the line is there.
     bool covered = false;
     Image shot;
@@ -116,7 +124,7 @@ TEST_F(WestonSaver, DesktopSaysInOneLineThatThereIsNoScreenCopyAndShowsTheCarrie
     }
     ASSERT_TRUE(covered) << saver.errors();
     EXPECT_EQ(saver.errors(),
-              "vorlane-wayland: --desktop: the compositor offers no screen copy (wlr-screencopy); "
+              "vorlane-wayland: -desktop: the compositor offers no screen copy (wlr-screencopy); "
               "showing the carried pictures\n");
     saver.signal(SIGTERM);
     int status = 0;

@@ -74,7 +74,7 @@ bool copyTheOutput(CopyClient& client, std::vector<DecodedPicture>* screens, std
     std::FILE* messages = open_memstream(&buffer, &size);
     const bool copied =
         copyOutputs(client.display, {{client.output, client.transform, "HEADLESS-1"}}, screens,
-                    problem, messages, "test");
+                    problem, messages, "test: --desktop");
     std::fclose(messages);
     said->assign(buffer, size);
     std::free(buffer);

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "tests/support/saver_process.h"
 #include "tests/support/tested_desktops.h"
 #include "tests/x11/private_x_server.h"
+#include "tests/x11/x_error_trap.h"
 
 namespace {
 
@@ -169,6 +171,78 @@ TEST_F(DesktopOnXvfb, GrabDesktopImagesFalseRefusesInOneLineAndShowsTheCarriedPi
     EXPECT_TRUE(saver.running());
 }
 
+struct WindowColours {
+    int desktop = 0;  // pixels near the colour of the desktop under the window
+    int black = 0;    // pixels near black: what a card cut from an undrawn pixmap shows
+    int pixels = 0;
+};
+
+WindowColours windowColours(Display* display, Window window, int width, int height,
+                            int desktopColour) {
+    WindowColours colours;
+    XImage* image = nullptr;
+    // The helper unmaps the window a moment for its grab: a read then fails, and is repeated.
+    withXErrorsTrapped(display, [&] {
+        image = XGetImage(display, window, 0, 0, static_cast<unsigned>(width),
+                          static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    });
+    if (image == nullptr) return colours;
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    colours.pixels = static_cast<int>(pixels);
+    const auto channel = [&](std::size_t i, int c) {
+        const unsigned long pixel =
+            XGetPixel(image, static_cast<int>(i % static_cast<std::size_t>(width)),
+                      static_cast<int>(i / static_cast<std::size_t>(width)));
+        return static_cast<int>((pixel >> (16 - 8 * c)) & 0xff);
+    };
+    colours.desktop = desktopColourCounts(pixels, channel)[static_cast<std::size_t>(desktopColour)];
+    for (std::size_t i = 0; i < pixels; ++i) {
+        if (channel(i, 0) < 24 && channel(i, 1) < 24 && channel(i, 2) < 24) ++colours.black;
+    }
+    XDestroyImage(image);
+    return colours;
+}
+
+// The settings program's preview runs the saver as `--root --desktop` in a small window of its
+// own, XSCREENSAVER_WINDOW naming it; the daemon's helper draws the desktop at that window's
+// size. Here the window is a wide strip over one band of the desktop, all one colour: every card
+// must show it, none the black of a pixmap larger than what the helper drew.
+TEST_F(DesktopOnXvfb, UnderTheHelperInASmallWindowEveryCardIsCutFromWhatItDrew) {
+    paintRootWithBlocks(server.display(), DesktopBlocks{kWidth, kHeight, 1, 4, 0});
+    constexpr int kStripWidth = 1200;
+    constexpr int kStripHeight = 200;
+    Display* display = server.display();
+    const Window strip = XCreateSimpleWindow(display, DefaultRootWindow(display), 40, 28,
+                                             kStripWidth, kStripHeight, 0, 0, 0);
+    XMapRaised(display, strip);
+    XSync(display, False);
+    home = homeWithSettings("grabDesktopImages: True\nchooseRandomImages: False\n");
+    saver.useDisplay(server.name());
+    saver.setVariable("HOME", home);
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", strip);
+    ASSERT_TRUE(saver.start({"--root", "--desktop"}, id));
+    // A frame of the saver's (its background over much of the window, not only the helper's
+    // own drawing of the desktop in it) whose cards show the band's colour with hardly any
+    // black beside them; before that, the carried pictures.
+    WindowColours colours;
+    bool cut = false;
+    const double deadline = secondsNow() + 60.0;
+    while (!cut && secondsNow() < deadline && saver.running()) {
+        colours = windowColours(display, strip, kStripWidth, kStripHeight, 0);
+        const int background = colours.pixels - colours.desktop - colours.black;
+        cut = background > colours.pixels / 5 && colours.desktop > kShownPixels &&
+              colours.black < colours.desktop / 8;
+        if (!cut) pause(0.1);
+    }
+    EXPECT_TRUE(cut) << "band's colour over " << colours.desktop << " pixels, black over "
+                     << colours.black << "; the saver said:\n"
+                     << saver.errors();
+    EXPECT_EQ(saver.errors(), "");
+    XDestroyWindow(display, strip);
+    XSync(display, False);
+}
+
 // A program of the test's own, as the unprivileged user nobody when the test runs as root
 // (xscreensaver refuses root), its output and errors appended to log; its pid, or -1.
 pid_t spawnAsNobody(std::vector<std::string> argv, std::vector<std::string> environment,
@@ -211,22 +285,31 @@ bool handToNobody(const std::vector<std::string>& paths) {
 // that nobody may run wherever the build is) with --root --desktop, told to blank at once.
 class DaemonOnXvfb : public DesktopOnXvfb {
 protected:
-    void startDaemon(const std::string& grabSetting) {
+    // pictureSettings: the lines of ~/.xscreensaver on pictures; a folder "pictures" in the home
+    // holds a grey photo for an imageDirectory to name.
+    void startDaemon(const std::string& pictureSettings) {
         home = makeFixtureFolder();
         ASSERT_FALSE(home.empty());
+        const std::string pictures = home + "/pictures";
+        ASSERT_EQ(mkdir(pictures.c_str(), 0755), 0);
+        const FixtureRgb grey[4] = {
+            {128, 128, 128}, {128, 128, 128}, {128, 128, 128}, {128, 128, 128}};
+        ASSERT_TRUE(writeFixtureFile(pictures + "/grey.jpg",
+                                     encodeFixtureJpeg(quadrantPixels(320, 240, grey), 320, 240)));
         hack = home + "/vorlane";
         const std::string bytes = readFile(saverProgram());
         ASSERT_TRUE(writeFixtureFile(hack, std::vector<unsigned char>(bytes.begin(), bytes.end())));
         const std::string settings =
             "timeout: 1:00:00\nmode: one\nselected: 0\nlock: False\n"
-            "fade: False\nunfade: False\nchooseRandomImages: False\n" +
-            grabSetting + "programs: \"Vorlane\" " + hack + " --root --desktop \\n\n";
+            "fade: False\nunfade: False\n" +
+            pictureSettings + "programs: \"Vorlane\" " + hack + " --root --desktop \\n\n";
         ASSERT_TRUE(writeFixtureFile(home + "/.xscreensaver",
                                      std::vector<unsigned char>(settings.begin(), settings.end())));
         ASSERT_EQ(chmod(home.c_str(), 0755), 0);
         ASSERT_EQ(chmod(hack.c_str(), 0755), 0);
         log = home + "/daemon.log";
-        ASSERT_TRUE(handToNobody({home, hack, home + "/.xscreensaver"}));
+        ASSERT_TRUE(
+            handToNobody({home, hack, home + "/.xscreensaver", pictures, pictures + "/grey.jpg"}));
         environment = {"PATH=/usr/libexec/xscreensaver:/usr/bin:/bin", "HOME=" + home,
                        "DISPLAY=" + server.name()};
         daemon = spawnAsNobody({"xscreensaver", "-no-splash", "-verbose"}, environment, log);
@@ -251,12 +334,31 @@ protected:
         return readFile(log).find("forked \"" + hack + " --root --desktop\"") != std::string::npos;
     }
 
-    void TearDown() override {
+    void TearDown() override { stopDaemon(); }
+
+    // The cards show blocks of the desktop, and the hack says nothing.
+    void expectTheDesktopOnTheCards() {
+        std::vector<int> shown;
+        const double deadline = secondsNow() + 30.0;
+        while (secondsNow() < deadline && shown.size() < 2) {
+            const RootColours colours = rootColours(server.display());
+            if (saverHasDrawn(colours)) shown = desktopColoursShown(colours.counts, kShownPixels);
+            if (shown.size() < 2) pause(0.1);
+        }
+        EXPECT_TRUE(ranTheHack()) << readFile(log);
+        EXPECT_GE(shown.size(), 2u) << readFile(log);
+        EXPECT_EQ(readFile(log).find("vorlane:"), std::string::npos) << readFile(log);
+    }
+
+    // Ends the daemon (which ends its hack) and removes its home, for another start.
+    void stopDaemon() {
         if (daemon > 0) {
             kill(daemon, SIGTERM);
             waitpid(daemon, nullptr, 0);
         }
+        daemon = -1;
         DesktopOnXvfb::TearDown();
+        home.clear();
     }
 
     std::string hack;
@@ -266,17 +368,17 @@ protected:
 };
 
 TEST_F(DaemonOnXvfb, WithGrabDesktopImagesTheCardsShowTheDesktopThatItsHelperGives) {
-    startDaemon("grabDesktopImages: True\n");
-    std::vector<int> shown;
-    const double deadline = secondsNow() + 30.0;
-    while (secondsNow() < deadline && shown.size() < 2) {
-        const RootColours colours = rootColours(server.display());
-        if (saverHasDrawn(colours)) shown = desktopColoursShown(colours.counts, kShownPixels);
-        if (shown.size() < 2) pause(0.1);
+    // Alone, and beside "Choose random images" with a folder: the helper is asked for the
+    // desktop alone, so that ticking both boxes still gives the desktop (it would otherwise
+    // pick the folder's file most of the time).
+    for (const char* settings :
+         {"grabDesktopImages: True\nchooseRandomImages: False\n",
+          "grabDesktopImages: True\nchooseRandomImages: True\nimageDirectory: ~/pictures\n"}) {
+        SCOPED_TRACE(settings);
+        startDaemon(settings);
+        expectTheDesktopOnTheCards();
+        stopDaemon();
     }
-    EXPECT_TRUE(ranTheHack()) << readFile(log);
-    EXPECT_GE(shown.size(), 2u) << readFile(log);
-    EXPECT_EQ(readFile(log).find("vorlane:"), std::string::npos) << readFile(log);
 }
 
 // The hack's pid, as the daemon's log names it when it forks it; 0 when it does not.
@@ -328,7 +430,7 @@ TEST_F(DaemonOnXvfb, TheHackDrawsAKaleidoscopeAndDiesBySigtermOnDeactivation) {
 TEST_F(DaemonOnXvfb, WithoutGrabDesktopImagesTheHelpersOtherPictureIsNotTakenForTheDesktop) {
     // Debian's xscreensaver leaves grabDesktopImages off unless the user turns it on: the helper
     // then draws its colour bars, which must not become the cards.
-    startDaemon("");
+    startDaemon("chooseRandomImages: False\n");
     const std::string line =
         "vorlane: no picture of the desktop: xscreensaver-getimage gave no picture of the "
         "desktop (is grabDesktopImages on?); showing the carried pictures\n";

@@ -27,6 +27,38 @@ def help_text():
     return result.stdout
 
 
+# The picture formats the saver reads, as every description of it names them.
+PICTURE_FORMATS = "JPEG, PNG, WebP, HEIC and AVIF"
+
+
+def one_line(text):
+    """text with its line breaks, roff font changes and runs of spaces as single spaces."""
+    return re.sub(r"\s+", " ", roff_plain(text))
+
+
+def expect_unwritable_help_fails(test, program):
+    """-help into a full output, or with the output closed, ends with status 1 and one line on
+    standard error, not status 0 with nothing said."""
+    cases = [("a full output", {"stdout": subprocess.DEVNULL}, "/dev/full"),
+             ("a closed output", {"stdout": subprocess.DEVNULL}, None)]
+    for name, streams, target in cases:
+        with test.subTest(output=name):
+            def redirect(target=target):
+                if target is None:
+                    os.close(1)
+                else:
+                    descriptor = os.open(target, os.O_WRONLY)
+                    os.dup2(descriptor, 1)
+                    os.close(descriptor)
+            result = subprocess.run([program, "-help"], stderr=subprocess.PIPE, text=True,
+                                    preexec_fn=redirect, timeout=60, **streams)
+            test.assertEqual(result.returncode, 1, result.stderr)
+            name_of_program = os.path.basename(program)
+            test.assertRegex(result.stderr,
+                             rf"^{re.escape(name_of_program)}: cannot write the help text: "
+                             r"[^\n]+\n$")
+
+
 def help_options(text):
     """{name: argument or None} from the usage lines "  -name [ARG]   what it does"."""
     options = {}
@@ -167,6 +199,21 @@ class HelpText(unittest.TestCase):
     def test_starts_with_the_program_and_its_version(self):
         first = help_text().splitlines()[0]
         self.assertEqual(first.split(" - ")[0], f"vorlane {VERSION}")
+
+    def test_that_cannot_be_written_ends_with_status_one_and_says_so(self):
+        expect_unwritable_help_fails(self, PROGRAM)
+
+
+class PictureFormats(unittest.TestCase):
+    def test_every_description_names_the_formats_the_saver_reads(self):
+        root = ElementTree.parse(os.path.join(SOURCE, "resources", "vorlane.xml")).getroot()
+        texts = [("-help", help_text()),
+                 ("the settings' description", root.findtext("_description")),
+                 ("the manual page", read(os.path.join(SOURCE, "resources", "vorlane.6x")))]
+        for name, text in texts:
+            with self.subTest(text=name):
+                self.assertIn(PICTURE_FORMATS, one_line(text))
+                self.assertNotIn("JPEG and PNG", one_line(text))
 
 
 class SettingsDescription(unittest.TestCase):

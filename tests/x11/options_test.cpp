@@ -124,6 +124,7 @@ TEST(Options, NamesTheBadArgumentAndLeavesTheOptionsAlone) {
     struct Case {
         std::vector<const char*> arguments;
         const char* culprit;
+        const char* problem = nullptr;  // what the message says of it; null for any
     };
     const Case cases[] = {
         {{"-fps", "-frobnicate"}, "-frobnicate"},
@@ -138,6 +139,9 @@ TEST(Options, NamesTheBadArgumentAndLeavesTheOptionsAlone) {
         {{"-delay", "-1"}, "-1"},
         {{"--delay", "fast"}, "fast"},
         {{"-delay", "-fps"}, "-fps"},
+        // An empty folder name would make an empty culprit: the option is named instead.
+        {{"-images", ""}, "-images", "the folder name is empty"},
+        {{"-image-change", ""}, "", "not a value it takes"},
     };
     for (const Case& c : cases) {
         SaverOptions options;
@@ -145,6 +149,9 @@ TEST(Options, NamesTheBadArgumentAndLeavesTheOptionsAlone) {
         const OptionsResult result = parse(c.arguments, "0x400001", &options);
         EXPECT_EQ(result.verdict, OptionsVerdict::BadOption) << c.culprit;
         EXPECT_STREQ(result.culprit, c.culprit);
+        if (c.problem != nullptr) {
+            EXPECT_STREQ(result.problem, c.problem);
+        }
         EXPECT_EQ(options.windowId, 42UL) << c.culprit;
     }
 }

@@ -410,6 +410,36 @@ TEST_F(SaverProgram, LooksAtAWindowThatWentFindNothingAndGoOn) {
     EXPECT_TRUE(withXErrorsTrapped(display_, [&] { XResizeWindow(display_, live, 32, 24); }));
 }
 
+// Started with standard input, output and error closed (`vorlane <&- >&- 2>&-`), the saver
+// must not take those numbers for its connection: its first message would then go into the X
+// protocol stream. A missing picture folder makes sure there is a message, after the first
+// frame.
+TEST_F(SaverProgram, WithItsStandardDescriptorsClosedDrawsAndKeepsThemForNothing) {
+    const Window window = makeWindow(320, 240);
+    SaverProcess saver;
+    saver.closeStandardDescriptors();
+    ASSERT_TRUE(saver.start({"-window-id", hexId(window), "-images", "/nonexistent/pictures"}));
+    Screenshot shot;
+    EXPECT_TRUE(waitForPicture(window, &shot, 30.0));
+    EXPECT_EQ(standardDescriptorTargets(saver.pid()), "/dev/null\n/dev/null\n/dev/null\n");
+    // Frames go on after the message about the folder.
+    bool changed = false;
+    const double deadline = secondsNow() + 30.0;
+    while (!changed && secondsNow() < deadline) {
+        pause(0.1);
+        const Screenshot next = grab(window);
+        changed = next.pixels.size() == shot.pixels.size() &&
+                  !std::equal(next.pixels.begin(), next.pixels.end(), shot.pixels.begin(),
+                              [](const Rgb& a, const Rgb& b) {
+                                  return a.r == b.r && a.g == b.g && a.b == b.b;
+                              });
+    }
+    EXPECT_TRUE(changed);
+    saver.signal(SIGTERM);
+    EXPECT_TRUE(endedBySignal(saver, SIGTERM, 10.0));
+    destroyWindow(window);
+}
+
 TEST_F(SaverProgram, ABadOptionGivesTheUsageAndStatusOne) {
     for (const char* argument : {"-frobnicate", "-window-id"}) {
         SCOPED_TRACE(argument);
