@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything the build, the tests and the saver need on a Debian 12 machine, and
-# cross-builds libjpeg-turbo for the Windows target from Debian's own source package.
+# cross-builds libjpeg-turbo for the Windows target from Debian's own source package, and
+# GoogleTest from the source that Debian's googletest package installs.
 # Safe to run again: installed packages and a finished cross build are left as they are.
 set -euo pipefail
 
@@ -85,6 +86,25 @@ if [ ! -f "$jpeg_prefix/.done" ]; then
   touch "$jpeg_prefix/.done"
   rm -rf "$work"
 fi
+# The Windows build's tests link GoogleTest built for mingw-w64 once here, rather than in every
+# fresh build; a newer googletest package makes it again. (The Linux builds link Debian's own.)
+gtest_prefix=$VORLANE_GTEST_ROOT
+gtest_version=$(dpkg-query -W -f='${Version}' googletest)
+if [ "$(cat "$gtest_prefix/.done" 2>/dev/null)" != "$gtest_version" ]; then
+  # Made beside the cache's copy and moved into its place whole, so that a build never sees half.
+  work=$VORLANE_CACHE/googletest-build.$$
+  rm -rf "$work" && mkdir -p "$work"
+  cmake -S /usr/src/googletest -B "$work/build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX="$work/prefix" \
+    -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=ON >"$work/configure.log"
+  cmake --build "$work/build" >"$work/build.log"
+  cmake --install "$work/build" >"$work/install.log"
+  echo "$gtest_version" >"$work/prefix/.done"
+  rm -rf "$gtest_prefix"
+  mv "$work/prefix" "$gtest_prefix"
+  rm -rf "$work"
+fi
 if [ $wlr_missing -eq 1 ]; then
   work=$VORLANE_CACHE/wlroots-src
   rm -rf "$work" && mkdir -p "$work" "$wlr_protocols"
@@ -97,4 +117,5 @@ if [ $wlr_missing -eq 1 ]; then
 fi
 # Debian 13's desktops, for the tests that run the savers there.
 debian13=$($sudo env VORLANE_CACHE="$VORLANE_CACHE" "$here/tools/debian13-root.sh")
-echo "setup: ready (libjpeg-turbo for mingw-w64 in $jpeg_prefix, wlroots protocols in $wlr_protocols, Debian 13 in $debian13)"
+echo "setup: ready (libjpeg-turbo and GoogleTest for mingw-w64 in $jpeg_prefix and $gtest_prefix," \
+  "wlroots protocols in $wlr_protocols, Debian 13 in $debian13)"

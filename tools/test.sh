@@ -38,7 +38,7 @@ cmake --build "$out/sanitize" -j "$jobs"
 
 stage "windows build (mingw-w64)"
 configure "$out/windows" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DVORLANE_JPEG_ROOT="$VORLANE_JPEG_ROOT"
+    -DVORLANE_JPEG_ROOT="$VORLANE_JPEG_ROOT" -DVORLANE_GTEST_ROOT="$VORLANE_GTEST_ROOT"
 cmake --build "$out/windows" -j "$jobs"
 
 start_test_environment "$out"

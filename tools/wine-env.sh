@@ -1,10 +1,11 @@
 # Sourced by tools/test.sh, the end-to-end tests' lib.sh and the run scripts: which Wine runs,
-# how quietly, with which DLL overrides, and where the shared cache lives (the libjpeg cross
-# build and the template prefix). A value already set in the environment wins.
+# how quietly, with which DLL overrides, and where the shared cache lives (the libjpeg and
+# GoogleTest cross builds and the template prefix). A value already set in the environment wins.
 VORLANE_CACHE=${VORLANE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vorlane}
 VORLANE_WINE_TEMPLATE=${VORLANE_WINE_TEMPLATE:-$VORLANE_CACHE/wine-template}
 VORLANE_JPEG_ROOT=${VORLANE_JPEG_ROOT:-$VORLANE_CACHE/libjpeg-turbo-mingw64}
 VORLANE_WLR_PROTOCOLS=${VORLANE_WLR_PROTOCOLS:-$VORLANE_CACHE/wlr-protocols}
+VORLANE_GTEST_ROOT=${VORLANE_GTEST_ROOT:-$VORLANE_CACHE/googletest-mingw64}
 # The loader itself, and the way it is started (tools/wine-fixed-layout.sh says why).
 VORLANE_WINE_LOADER=${VORLANE_WINE_LOADER:-/usr/lib/wine/wine64}
 WINE=${WINE:-$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wine-fixed-layout.sh}
@@ -14,7 +15,7 @@ WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver64}
 WINEDEBUG=${WINEDEBUG:--all}
 # No Mono or Gecko installer dialogs in a fresh prefix.
 WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-export VORLANE_CACHE VORLANE_WINE_TEMPLATE VORLANE_JPEG_ROOT VORLANE_WLR_PROTOCOLS \
+export VORLANE_CACHE VORLANE_WINE_TEMPLATE VORLANE_JPEG_ROOT VORLANE_WLR_PROTOCOLS VORLANE_GTEST_ROOT \
     VORLANE_WINE_LOADER WINE WINESERVER WINEDEBUG WINEDLLOVERRIDES
 
 # One server for the prefix in WINEPREFIX that stays up between programs until

@@ -24,6 +24,7 @@ if(WIN32)
         set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${output_name}
             SUFFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/stubs/${directory}
             ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/stubs/${directory})
+        vorlane_windows_helper(${target})
         vorlane_warnings(${target})
     endfunction()
     vorlane_stub_library(password_cpl_stub helpers/password_cpl_stub.cpp PASSWORD.CPL password)
@@ -33,5 +34,6 @@ if(WIN32)
 
     add_executable(dismissal_probe helpers/dismissal_probe.cpp)
     target_link_libraries(dismissal_probe PRIVATE user32)
+    vorlane_windows_helper(dismissal_probe)
     vorlane_warnings(dismissal_probe)
 endif()
