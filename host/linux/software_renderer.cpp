@@ -31,9 +31,9 @@ struct SizeStep {
 // is cut to them.
 const SizeStep kSteps[] = {
     {1280LL * 720, {0, 0, 0, 0}},
-    {1920LL * 1080, {0, 2, 2, 3}},
+    {1920LL * 1080, {0, 2, 2, 4}},
     {2560LL * 1440, {1, 2, 4, 4}},
-    {3840LL * 2160, {1, 2, 4, 4}},
+    {3840LL * 2160, {1, 2, 4, 5}},
 };
 
 void setThreads(int threads) {

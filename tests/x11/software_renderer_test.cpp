@@ -26,9 +26,9 @@ TEST(SoftwareRenderer, FewestThreadsThatHoldTheRateForTheFrameSizeAndTheCores) {
     const Case cases[] = {
         {k720p, 1, 0},  {k1080p, 1, 0},    {k1440p, 1, 1},     {k2160p, 1, 1}, {k720p, 2, 0},
         {k1080p, 2, 2}, {k1440p, 2, 2},    {k2160p, 2, 2},     {k720p, 4, 0},  {k1080p, 4, 2},
-        {k1440p, 4, 4}, {k2160p, 4, 4},    {k720p, 5, 0},      {k1080p, 5, 3}, {k1440p, 5, 4},
-        {k2160p, 5, 4}, {k720p + 1, 5, 3}, {k1080p + 1, 5, 4}, {1, 5, 0},      {4 * k2160p, 5, 4},
-        {k2160p, 3, 3}, {k1080p, 3, 2},    {k2160p, 15, 4},    {k2160p, 0, 0},
+        {k1440p, 4, 4}, {k2160p, 4, 4},    {k720p, 5, 0},      {k1080p, 5, 4}, {k1440p, 5, 4},
+        {k2160p, 5, 5}, {k720p + 1, 5, 4}, {k1080p + 1, 5, 4}, {1, 5, 0},      {4 * k2160p, 5, 5},
+        {k2160p, 3, 3}, {k1080p, 3, 2},    {k2160p, 15, 5},    {k2160p, 0, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(softwareRendererThreads(c.pixels, c.cores), c.threads)
