@@ -57,15 +57,7 @@ fail() {
     failures=$((failures + 1))
     ok=0
 }
-poll() {
-    local seconds=$1
-    shift
-    local deadline=$((SECONDS + seconds))
-    until "$@"; do
-        [ $SECONDS -lt $deadline ] || return 1
-        sleep 0.1
-    done
-}
+source "$here/tools/poll.sh"
 swaps() { cat "$work/swaps" 2>/dev/null | tr -dc 0-9 || true; }
 drew() { [ "$(swaps)" -ge "$1" ] 2>/dev/null; }
 # As the desktop's user, the program in place of the shell (setpriv and env exec it), so that $!

@@ -172,7 +172,7 @@ bool chooseSurfaces(SaverRun& run, const WaylandOptions& options) {
     if (run.kind == SurfaceKind::Background && session.layerShell == nullptr) {
         run.problem =
             "wallpaper mode needs a compositor with the layer shell "
-            "(wlr-layer-shell), as sway, Hyprland and KDE Plasma have";
+            "(wlr-layer-shell), as sway, labwc and KDE Plasma have";
         return false;
     }
     if (!run.usesLayers) {

@@ -29,15 +29,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-poll() {
-    local seconds=$1
-    shift
-    local deadline=$((SECONDS + seconds))
-    until "$@"; do
-        [ $SECONDS -lt $deadline ] || return 1
-        sleep 0.1
-    done
-}
+source "$source_dir/tools/poll.sh"
 
 stamp_before=$(stat -c '%Y %s' "$root/.vorlane-stamp")
 "$source_dir/tools/in-debian13.sh" --bind "$work" -- bash -c '

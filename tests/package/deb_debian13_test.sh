@@ -30,15 +30,7 @@ fail() {
     echo "FAILED: $*" >&2
     failures=$((failures + 1))
 }
-poll() {
-    local seconds=$1
-    shift
-    local deadline=$((SECONDS + seconds))
-    until "$@"; do
-        [ $SECONDS -lt $deadline ] || return 1
-        sleep 0.1
-    done
-}
+source "$source_dir/tools/poll.sh"
 
 echo "package: $(basename "$deb"), Depends: $(dpkg-deb -f "$deb" Depends)"
 # apt reads a package from a path only when named so, ./ or /.

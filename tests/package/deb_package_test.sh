@@ -23,16 +23,7 @@ fail() {
     echo "FAILED: $*" >&2
     failures=$((failures + 1))
 }
-# Waits up to a generous limit for a command to succeed.
-poll() {
-    local seconds=$1
-    shift
-    local deadline=$((SECONDS + seconds))
-    until "$@"; do
-        [ $SECONDS -lt $deadline ] || return 1
-        sleep 0.1
-    done
-}
+source "$source_dir/tools/poll.sh"
 
 deb=$("$source_dir/tools/make-deb.sh" "$build" "$work/out")
 echo "package: $deb ($(stat -c %s "$deb") bytes)"
