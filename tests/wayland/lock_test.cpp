@@ -206,6 +206,26 @@ protected:
         return false;
     }
 
+    // Kills the locker outright; the desktop must never show again: pictures over a few
+    // seconds, each without the test's window.
+    void killLockAndExpectTheDesktopNeverShows(SaverProcess& saver) {
+        saver.signal(SIGKILL);
+        int status = 0;
+        ASSERT_TRUE(saver.waitForExit(kExitSeconds, &status));
+        ASSERT_TRUE(WIFSIGNALED(status));
+        const double until = secondsNow() + 3.0;
+        int shots = 0;
+        while (secondsNow() < until) {
+            Image shot;
+            if (screenshot(compositor_, "HEADLESS-1", &shot)) {
+                ++shots;
+                EXPECT_EQ(magentaPixels(shot), 0);
+            }
+            pumpTestClient(client_, 20);
+        }
+        EXPECT_GE(shots, 3);
+    }
+
     void expectUnlocked(SaverProcess& saver) {
         int status = 0;
         ASSERT_TRUE(saver.waitForExit(kExitSeconds, &status)) << "still locked";
@@ -354,21 +374,7 @@ TEST_F(LabwcLock, KilledWhileLockedItLeavesTheSessionLocked) {
     SaverProcess saver;
     startLock(saver, {});
     ASSERT_TRUE(lockedForReal()) << saver.errors();
-    saver.signal(SIGKILL);
-    int status = 0;
-    ASSERT_TRUE(saver.waitForExit(kExitSeconds, &status));
-    ASSERT_TRUE(WIFSIGNALED(status));
-    const double until = secondsNow() + 3.0;
-    int shots = 0;
-    while (secondsNow() < until) {
-        Image shot;
-        if (screenshot(compositor_, "HEADLESS-1", &shot)) {
-            ++shots;
-            EXPECT_EQ(magentaPixels(shot), 0);
-        }
-        pumpTestClient(client_, 20);
-    }
-    EXPECT_GE(shots, 3);
+    killLockAndExpectTheDesktopNeverShows(saver);
 }
 
 TEST_F(LabwcLock, OutputsAddedAndRemovedWhileLockedShowTheKaleidoscope) {
@@ -462,22 +468,8 @@ TEST_F(SwayLock, KilledWhileLockedItLeavesTheSessionLockedUntilANewLockUnlocksIt
     SaverProcess saver;
     startLock(saver, {});
     ASSERT_TRUE(lockedForReal()) << saver.errors();
-    saver.signal(SIGKILL);
-    int status = 0;
-    ASSERT_TRUE(saver.waitForExit(kExitSeconds, &status));
-    ASSERT_TRUE(WIFSIGNALED(status));
-    // The desktop must never show again: pictures over a few seconds, each without the window.
-    const double until = secondsNow() + 3.0;
-    int shots = 0;
-    while (secondsNow() < until) {
-        Image shot;
-        if (screenshot(compositor_, "HEADLESS-1", &shot)) {
-            ++shots;
-            EXPECT_EQ(magentaPixels(shot), 0);
-        }
-        pumpTestClient(client_, 20);
-    }
-    EXPECT_GE(shots, 3);
+    killLockAndExpectTheDesktopNeverShows(saver);
+    if (HasFatalFailure()) return;
     // sway lets a new locker take over the lock of one that died: the way back in. Its
     // refusal of an empty password (at once, from a pam_unix without its pause) shows that the
     // keys reach it.
