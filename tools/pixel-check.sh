@@ -15,8 +15,8 @@
 #
 # It prints per case the frames compared and identical and the first frame that differs, and
 # exits non-zero when any frame differs, is missing on one side, is not a PPM of the case's size,
-# or when a case made no frames at all. The frames of a failed case stay in the work folder it
-# names; a passing run removes them.
+# or when a case made no frames at all. The first differing frames of a failed case stay in the
+# work folder it names, with the savers' logs; a passing run removes its frames.
 #
 # The base build is made in a git worktree of its own under the build folder and kept by commit
 # id (build/pixel-base/COMMIT/vorlane): a second run against the same base does not build it
@@ -67,15 +67,17 @@ done
 
 started=$SECONDS
 pids=()
+commit=""
 base_tree=""
 work=""
+keep_work=0
 cleanup() {
     local pid
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     if [ -n "$base_tree" ] && [ -d "$base_tree" ]; then
         git -C "$root" worktree remove --force "$base_tree" 2>/dev/null || rm -rf "$base_tree"
-        git -C "$root" worktree prune
     fi
+    if [ -n "$work" ] && [ "$keep_work" -eq 0 ]; then rm -rf "$work"; fi
 }
 trap cleanup EXIT
 
@@ -103,10 +105,10 @@ if [ -z "$base_saver" ]; then
     else
         echo "building the base's saver, $commit, in a worktree of its own ($cache)"
         base_tree=$cache/source
-        # What an interrupted run left behind.
+        # What an interrupted run left behind; --force takes the place of a worktree that is
+        # registered still but gone.
         git -C "$root" worktree remove --force "$base_tree" 2>/dev/null || rm -rf "$base_tree"
-        git -C "$root" worktree prune
-        git -C "$root" worktree add --quiet --detach "$base_tree" "$commit"
+        git -C "$root" worktree add --quiet --force --detach "$base_tree" "$commit"
         build_saver "$base_tree" "$cache/build"
         cp "$cache/build/host/x11/vorlane" "$cache/vorlane.part"
         mv "$cache/vorlane.part" "$base_saver"
@@ -171,6 +173,7 @@ compare() {
     elif [ -n "$first" ]; then
         verdict="$verdict, first differing $first"
     fi
+    [ -z "$first" ] || kept+=("$first")
     [ "$missing" -eq 0 ] || verdict="$verdict, $missing missing on one side"
     [ "$malformed" -eq 0 ] || verdict="$verdict, $malformed not a $size PPM"
     echo "  $what: $verdict"
@@ -205,6 +208,7 @@ for size in $sizes; do
         done
         dir=$work/$size/$seed
         case_failed=0
+        kept=()
         echo "$size, seed $seed:"
         for side in base this; do
             # A run that was to draw without threads and did not is no evidence for that case.
@@ -224,15 +228,19 @@ for size in $sizes; do
             rm -rf "$dir"
         else
             failed=1
-            echo "  frames and the savers' logs kept in $dir"
+            # All of a case's frames at 3840 x 2160 are some 1.7 GB: the first that differ show it.
+            for frame in "$dir"/*/frames/*.ppm; do
+                [[ " ${kept[*]} " == *" ${frame##*/} "* ]] || rm -f "$frame"
+            done
+            echo "  the first differing frames and the savers' logs kept in $dir"
         fi
     done
 done
 
 echo "took $((SECONDS - started)) s"
 if [ "$failed" -ne 0 ]; then
+    keep_work=1
     echo "pixel check FAILED: the frames above differ, or were not made (work folder $work)"
     exit 1
 fi
-rm -rf "$work"
 echo "pixel check passed: $frames_compared frames in $cases comparisons, every one identical"
