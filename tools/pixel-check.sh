@@ -25,8 +25,8 @@
 # To check a branch that changes how the saver draws, run this in that branch's worktree; it
 # builds the worktree as it stands and compares it with the base:
 #   cd /path/to/worktree && taskset -c 0-5 tools/pixel-check.sh [--base COMMIT]
-# It takes about 4 minutes pinned to six cores of a busy machine, the first time with both builds
-# (the base's build about a minute of that); later runs about 3.
+# Pinned to six cores of a busy machine (load average 6 to 10) it takes about two and a half
+# minutes, nearly all of it drawing; the base's build adds some 10 s the first time.
 #
 #   tools/pixel-check.sh [--base COMMIT] [--saver PATH] [--base-saver PATH]
 #   --base COMMIT        the commit to compare with (default: VORLANE_PIXEL_BASE, else be6cdac,
