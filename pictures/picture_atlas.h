@@ -16,6 +16,7 @@ constexpr int kPictureCellWidth = 128;
 constexpr int kPictureCellHeight = 192;
 constexpr int kPictureAtlasColumns = 8;
 constexpr int kPictureCellCount = 16;
+constexpr int kPictureGridRows = 2;
 // 512 × 768 cells: a 4096 × 2048 atlas of 32 MB, as large as the cards of a 4K screen need.
 constexpr int kLargestPictureAtlasScale = 4;
 
@@ -42,7 +43,8 @@ bool decodeCarriedMask(std::vector<unsigned char>* mask, std::string* problem);
 // An RGBA image of the atlas's size times scale (1 to kLargestPictureAtlasScale; bits 32),
 // black, with mask (the carried one, of the atlas's size) as its alpha, enlarged as smoothly:
 // each cell's soft edge, and the transparent rows below the grid, as the carried atlas has
-// them. False when scale is out of range or the image cannot be allocated.
+// them. Above scale 1 its texture leaves out the rows below the grid (textureRows). False when
+// scale is out of range or the image cannot be allocated.
 bool startPictureAtlas(const std::vector<unsigned char>& mask, int scale, TextureImage* image);
 
 // Shows picture, the way its orientation says, centre-cropped to the cell's shape and

@@ -142,8 +142,10 @@ import re, statistics, sys
 
 results, width, height, used, cores, cpu, mesa, load_before, load_after = sys.argv[1:]
 frame_kib = int(width) * int(height) * 4 // 1024
-# The user-picture atlas of each cell scale: 1024 x 512 texels of 4 bytes, times scale squared.
-atlas_kib = {1024 * 512 * 4 * s * s // 1024: s for s in range(1, 9)}
+# The user-picture atlas of each cell scale: 1024 x 512 texels of 4 bytes times scale squared,
+# or above scale 1 the 384 rows of its grid alone.
+atlas_kib = {1024 * 512 * 4 * s * s // 1024: f"x{s}" for s in range(1, 9)}
+atlas_kib.update({1024 * 384 * 4 * s * s // 1024: f"x{s}, the grid's rows" for s in range(2, 9)})
 MIB = 1024.0
 
 
@@ -154,7 +156,8 @@ def near(size_kib, wanted_kib):
 
 
 ORDER = ["resident (VmRSS)", "peak (VmHWM)", "shared buffers", "frame-sized block (depth buffer)"]
-ORDER += [f"atlas-sized block (x{s})" for s in range(1, 9)]
+ORDER += [f"atlas-sized block (x{s}{rows})" for s in range(1, 9)
+          for rows in ("", ", the grid's rows")]
 ORDER += ["thread heaps (malloc arenas)", "other blocks of 4 MiB or more", "heap", "LLVM",
           "Mesa driver", "other libraries", "the rest (stacks, small blocks)"]
 
@@ -178,7 +181,7 @@ def kind_of(name, start, size_kib, shared):
             return "frame-sized block (depth buffer)"
         for kib, scale in atlas_kib.items():
             if near(size_kib, kib):
-                return f"atlas-sized block (x{scale})"
+                return f"atlas-sized block ({scale})"
         return "other blocks of 4 MiB or more"
     return "the rest (stacks, small blocks)"
 

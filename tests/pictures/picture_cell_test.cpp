@@ -211,6 +211,43 @@ TEST(PictureAtlasScale, CellsAsLargeAsTheLargestCardWithinTheTextureLimit) {
     }
 }
 
+// A larger atlas's texture leaves out the rows below the grid but for where the lowest cells'
+// soft edge spills over: what it leaves out is black and transparent, as the texture's border
+// that the cards then sample instead is. The base atlas keeps its rows, as the carried one.
+TEST(PictureAtlasScale, TheTextureLeavesOutOnlyBlackTransparentRows) {
+    std::vector<unsigned char> mask;
+    std::string problem;
+    ASSERT_TRUE(decodeCarriedMask(&mask, &problem)) << problem;
+    for (int scale = 1; scale <= kLargestPictureAtlasScale; ++scale) {
+        SCOPED_TRACE(scale);
+        TextureImage image;
+        ASSERT_TRUE(startPictureAtlas(mask, scale, &image));
+        if (scale == 1) {
+            EXPECT_EQ(image.textureRows, 0);
+        } else {
+            EXPECT_EQ(image.textureRows, (kPictureGridRows * kPictureCellHeight + 1) * scale);
+            EXPECT_LT(image.textureRows, image.height);
+        }
+        const std::size_t kept =
+            static_cast<std::size_t>(image.textureRows > 0 ? image.textureRows : image.height);
+        const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 4;
+        const std::size_t end = static_cast<std::size_t>(image.height) * rowBytes;
+        std::size_t nonZero = 0;
+        for (std::size_t i = kept * rowBytes; i < end; ++i) nonZero += image.pixels[i] != 0;
+        EXPECT_EQ(nonZero, 0u);
+        // The spill is there: one row fewer would lose some of the soft edge.
+        if (scale > 1) {
+            std::size_t spilled = 0;
+            for (std::size_t i = (kept - static_cast<std::size_t>(scale)) * rowBytes;
+                 i < kept * rowBytes; ++i) {
+                spilled += image.pixels[i] != 0;
+            }
+            EXPECT_GT(spilled, 0u);
+        }
+        delete[] image.pixels;
+    }
+}
+
 TEST(PictureAtlasScale, ALargerAtlasKeepsTheMasksEdgeAndFineDetail) {
     std::vector<unsigned char> mask;
     std::string problem;
