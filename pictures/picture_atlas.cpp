@@ -150,7 +150,7 @@ bool startPictureAtlas(const std::vector<unsigned char>& mask, int scale, Textur
     image->bits = 32;
     image->width = kPictureAtlasWidth * scale;
     image->height = kPictureAtlasHeight * scale;
-    // A quarter of a large atlas is the transparent rows below the grid, 8 MB at × 4 that the
+    // A quarter of a large atlas is the transparent rows below the grid, 12 MiB at × 5 that the
     // texture need not hold; it keeps one row of the carried mask's more, where the enlarged soft
     // edge of the lowest cells spills over.
     if (scale > 1) image->textureRows = (kPictureGridRows * kPictureCellHeight + 1) * scale;

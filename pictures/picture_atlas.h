@@ -17,8 +17,10 @@ constexpr int kPictureCellHeight = 192;
 constexpr int kPictureAtlasColumns = 8;
 constexpr int kPictureCellCount = 16;
 constexpr int kPictureGridRows = 2;
-// 512 × 768 cells: a 4096 × 2048 atlas of 32 MB, as large as the cards of a 4K screen need.
-constexpr int kLargestPictureAtlasScale = 4;
+// 640 × 960 cells, a texture of 5120 × 1925 (38 MiB): the largest that keeps the saver on a 4K
+// screen within the memory of other OpenGL savers there. The largest card of a 4K screen is
+// 1080 pixels tall; cells of its size (× 6, a texture of 54 MiB) would go past it.
+constexpr int kLargestPictureAtlasScale = 5;
 
 // The scale whose cells are as large as the largest card on a screen screenHeight pixels tall
 // is drawn, within kLargestPictureAtlasScale and an atlas no wider than maxTextureSize; 1 at

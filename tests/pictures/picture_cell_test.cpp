@@ -199,8 +199,10 @@ TEST(PictureAtlasScale, CellsAsLargeAsTheLargestCardWithinTheTextureLimit) {
         {384, 16384, 1},   // the largest card is 192 pixels tall: the base cell
         {768, 16384, 2},   // 384
         {1080, 16384, 3},  // 540: cells of 384 × 576
-        {2160, 16384, 4},  // 1080: the largest cells, 512 × 768
-        {4320, 16384, 4},  // the memory bound holds
+        {1440, 16384, 4},  // 720: cells of 512 × 768
+        {2160, 16384, 5},  // 1080: the largest cells, 640 × 960
+        {4320, 16384, 5},  // the memory bound holds
+        {2160, 4096, 4},   // a 5120-wide atlas would not be taken
         {2160, 2048, 2},   // a 4096-wide atlas would not be taken
         {2160, 1024, 1},   // nor a 2048-wide one
         {0, 0, 1},         // no screen yet, no answer from OpenGL
