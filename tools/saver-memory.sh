@@ -143,9 +143,9 @@ import re, statistics, sys
 results, width, height, used, cores, cpu, mesa, load_before, load_after = sys.argv[1:]
 frame_kib = int(width) * int(height) * 4 // 1024
 # The user-picture atlas of each cell scale: 1024 x 512 texels of 4 bytes times scale squared,
-# or above scale 1 the 384 rows of its grid alone.
+# or above scale 1 the 384 rows of its grid and one more alone.
 atlas_kib = {1024 * 512 * 4 * s * s // 1024: f"x{s}" for s in range(1, 9)}
-atlas_kib.update({1024 * 384 * 4 * s * s // 1024: f"x{s}, the grid's rows" for s in range(2, 9)})
+atlas_kib.update({1024 * 385 * 4 * s * s // 1024: f"x{s}, the grid's rows" for s in range(2, 9)})
 MIB = 1024.0
 
 
@@ -212,5 +212,5 @@ print(f"MiB, median (lowest to highest) over {count} runs; a frame of {width} x 
       f"{frame_kib / MIB:.1f} MiB")
 for kind in sorted(figures, key=ORDER.index):
     values = figures[kind] + [0.0] * (count - len(figures[kind]))
-    print(f"  {kind:36} {statistics.median(values):7.1f} ({min(values):.1f} to {max(values):.1f})")
+    print(f"  {kind:40} {statistics.median(values):7.1f} ({min(values):.1f} to {max(values):.1f})")
 PY
