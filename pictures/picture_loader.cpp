@@ -135,9 +135,9 @@ std::unique_ptr<TextureImage> loadChoice(PictureLoader* loader,
 
 // A decoded photograph takes megabytes, a file's bytes about as many. glibc would put such
 // blocks on this thread's heap once one of them has been freed (its mmap threshold follows the
-// largest block freed), and the heap keeps what it held at its top: tens of megabytes at 4K, for
-// as long as the saver runs. With a fixed threshold every such block is mapped for itself and
-// goes back to the system when freed.
+// largest block freed), and the heap keeps what it held at its top, which malloc_trim leaves to
+// a thread's heap: 8 to 21 MiB at 4K, for as long as the saver runs. With a fixed threshold
+// every such block is mapped for itself and goes back to the system when freed.
 void mapLargeBlocksAlone() {
 #if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
