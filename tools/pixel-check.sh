@@ -5,13 +5,14 @@
 # seeded frames with both (tools/seeded-frames.sh: a fixed seed, and a clock that moves by
 # exactly one -delay a frame, so a run's frames do not depend on the machine's load) and compares
 # every kept frame byte for byte with cmp. Each case is one seed at one size of the root window
-# of a private Xvfb, with LP_NUM_THREADS=0 (llvmpipe draws in the calling thread) and with the
-# threads the saver's own rule gives for that size and the cores it may use: the rule must not
-# change a pixel either, so this tree's frames with the rule are also compared with its frames
-# without threads. The default seeds are the scripts' usual time of this decade (no mirror
-# change in its first minute), one whose large cards turn from 14 to 22 wedges in the first two
-# seconds, and one whose small cards turn from 14 to 10; with every tenth frame over three seconds
-# of the saver's clock, at 1920 x 1080 and 3840 x 2160, both transitions are in the frames.
+# of a private Xvfb, with the carried pictures (-no-images), drawn once with LP_NUM_THREADS=0
+# (llvmpipe draws in the calling thread) and once with the threads the saver's own rule gives
+# for that size and the cores it may use: the rule must not change a pixel either, so this
+# tree's frames with the rule are also compared with its frames without threads. The default
+# seeds are the scripts' usual time of this decade (no mirror change in its first minute), one
+# whose large cards turn from 14 to 22 wedges in the first two seconds, and one whose small cards
+# turn from 14 to 10; with every tenth frame over three seconds of the saver's clock, at
+# 1920 x 1080 and 3840 x 2160, both transitions are in the frames.
 #
 # It prints per case the frames compared and identical and the first frame that differs, and
 # exits non-zero when any frame differs, is missing on one side, is not a PPM of the case's size,
