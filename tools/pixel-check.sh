@@ -27,7 +27,8 @@
 # builds the worktree as it stands and compares it with the base:
 #   cd /path/to/worktree && taskset -c 0-5 tools/pixel-check.sh [--base COMMIT]
 # Pinned to six cores of a busy machine (load average 6 to 10) it takes about two and a half
-# minutes, nearly all of it drawing; the base's build adds some 10 s the first time.
+# minutes, nearly all of it drawing, on two cores about three; the base's build adds some 10 s
+# the first time.
 #
 #   tools/pixel-check.sh [--base COMMIT] [--saver PATH] [--base-saver PATH]
 #   --base COMMIT        the commit to compare with (default: VORLANE_PIXEL_BASE, else be6cdac,
