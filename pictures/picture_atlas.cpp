@@ -150,6 +150,10 @@ bool startPictureAtlas(const std::vector<unsigned char>& mask, int scale, Textur
     image->bits = 32;
     image->width = kPictureAtlasWidth * scale;
     image->height = kPictureAtlasHeight * scale;
+    // A quarter of a large atlas is the transparent rows below the grid, 12 MiB at × 5 that the
+    // texture need not hold; it keeps one row of the carried mask's more, where the enlarged soft
+    // edge of the lowest cells spills over.
+    if (scale > 1) image->textureRows = (kPictureGridRows * kPictureCellHeight + 1) * scale;
     if (scale == 1) {
         for (std::size_t i = 0; i < texels; ++i) image->pixels[4 * i + 3] = mask[i];
         return true;

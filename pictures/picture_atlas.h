@@ -16,8 +16,11 @@ constexpr int kPictureCellWidth = 128;
 constexpr int kPictureCellHeight = 192;
 constexpr int kPictureAtlasColumns = 8;
 constexpr int kPictureCellCount = 16;
-// 512 × 768 cells: a 4096 × 2048 atlas of 32 MB, as large as the cards of a 4K screen need.
-constexpr int kLargestPictureAtlasScale = 4;
+constexpr int kPictureGridRows = 2;
+// 640 × 960 cells, a texture of 5120 × 1925 (38 MiB): the largest that keeps the saver on a 4K
+// screen within the memory of other OpenGL savers there. The largest card of a 4K screen is
+// 1080 pixels tall; cells of its size (× 6, a texture of 54 MiB) would go past it.
+constexpr int kLargestPictureAtlasScale = 5;
 
 // The scale whose cells are as large as the largest card on a screen screenHeight pixels tall
 // is drawn, within kLargestPictureAtlasScale and an atlas no wider than maxTextureSize; 1 at
@@ -42,7 +45,8 @@ bool decodeCarriedMask(std::vector<unsigned char>* mask, std::string* problem);
 // An RGBA image of the atlas's size times scale (1 to kLargestPictureAtlasScale; bits 32),
 // black, with mask (the carried one, of the atlas's size) as its alpha, enlarged as smoothly:
 // each cell's soft edge, and the transparent rows below the grid, as the carried atlas has
-// them. False when scale is out of range or the image cannot be allocated.
+// them. Above scale 1 its texture leaves out the rows below the grid (textureRows). False when
+// scale is out of range or the image cannot be allocated.
 bool startPictureAtlas(const std::vector<unsigned char>& mask, int scale, TextureImage* image);
 
 // Shows picture, the way its orientation says, centre-cropped to the cell's shape and

@@ -11,6 +11,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "pictures/desktop_atlas.h"
 #include "pictures/picture_atlas.h"
 #include "pictures/picture_choice.h"
@@ -129,6 +133,17 @@ std::unique_ptr<TextureImage> loadChoice(PictureLoader* loader,
     return nullptr;
 }
 
+// A decoded photograph takes megabytes, a file's bytes about as many. glibc would put such
+// blocks on this thread's heap once one of them has been freed (its mmap threshold follows the
+// largest block freed), and the heap keeps what it held at its top, which malloc_trim leaves to
+// a thread's heap: 8 to 21 MiB at 4K, for as long as the saver runs. With a fixed threshold
+// every such block is mapped for itself and goes back to the system when freed.
+void mapLargeBlocksAlone() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
+
 void runWorker(PictureLoader* loader) {
     PictureReport report;
     report.stream = loader->settings.messages;
@@ -179,6 +194,7 @@ PictureLoader* startPictureLoader(const PictureLoaderSettings& settings) {
     auto* loader = new (std::nothrow) PictureLoader();
     if (loader == nullptr) return nullptr;
     loader->settings = settings;
+    mapLargeBlocksAlone();
     // A thread needs its stack: under a tight memory limit there may be no room for one, and
     // std::thread says so only by throwing. The saver then goes on with the carried pictures.
     try {

@@ -29,6 +29,10 @@ constexpr double kBackgroundDistance = 15.5;
 constexpr float kBackgroundHalfExtent = 32.0f;
 constexpr double kWidestAspectAtHalfExtent = 1.8;
 
+bool stretchesTexture(const TextureImage* image) {
+    return image != nullptr && image->textureRows > 0 && image->textureRows < image->height;
+}
+
 }  // namespace
 
 Scene* createScene(Renderer* renderer) {
@@ -177,6 +181,14 @@ void CerealScene::prepareFrame() {
     glEnable(GL_TEXTURE_2D);
     const TextureImage* image = currentScene->atlas.get();
     glBindTexture(GL_TEXTURE_2D, image ? image->textureName : 0u);
+    // An atlas whose texture leaves out the transparent rows below the grid: the cards'
+    // coordinates, those of the whole image, are stretched to the rows it has.
+    if (stretchesTexture(image)) {
+        glMatrixMode(GL_TEXTURE);
+        glLoadIdentity();
+        glScaled(1.0, static_cast<double>(image->height) / image->textureRows, 1.0);
+        glMatrixMode(GL_MODELVIEW);
+    }
     // The cards are white and opaque (Card::draw), so the texel alone is what modulating would
     // give, to the bit; on a software rasteriser the fragment program is one multiply shorter.
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_REPLACE));
@@ -187,6 +199,11 @@ void CerealScene::prepareFrame() {
 }
 
 void CerealScene::finishFrame() {
+    if (stretchesTexture(currentScene->atlas.get())) {
+        glMatrixMode(GL_TEXTURE);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+    }
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_TEXTURE_2D);

@@ -9,6 +9,10 @@ struct TextureImage {
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::uint32_t textureName = 0;  // 0 until the upload
+    // The rows from the top that the texture takes, where the ones below are of no use (an atlas
+    // whose lower rows stay transparent); 0 for all. The cards' texture coordinates stay those of
+    // the whole image: the scene stretches them to the texture's rows.
+    std::int32_t textureRows = 0;
     // Of an atlas whose cells repeat fewer pictures: how many, in its first cells; 0 when every
     // cell holds a picture of its own.
     std::int32_t distinctCells = 0;

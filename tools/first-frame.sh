@@ -57,22 +57,12 @@ make_folder() {  # NAME
     echo "making the picture folder $folder (once)"
     rm -rf "$folder" "$stamp"
     mkdir -p "$folder"
-    /usr/bin/python3 - "$1" "$folder" <<'PY'
-import io, multiprocessing, os, random, sys
-from PIL import Image
+    /usr/bin/python3 - "$1" "$folder" "$root/tools" <<'PY'
+import io, multiprocessing, os, sys
+sys.path.insert(0, sys.argv[3])
+from grained_pictures import picture
 
-kind, folder = sys.argv[1:]
-
-def picture(seed, width, height):
-    """A smooth field of colour from a coarse random grid, with fine grain over it, so that
-    the files cost about what photographs of that size cost to decode."""
-    rng = random.Random(seed)
-    field = Image.frombytes("RGB", (8, 6), rng.randbytes(8 * 6 * 3)).resize(
-        (width, height), Image.BICUBIC)
-    gw, gh = width // 4, height // 4
-    grain = Image.frombytes("RGB", (gw, gh), rng.randbytes(gw * gh * 3)).resize(
-        (width, height), Image.BILINEAR)
-    return Image.blend(field, grain, 0.2)
+kind, folder = sys.argv[1:3]
 
 def large(index):
     path = os.path.join(folder, f"set{index % 4}")

@@ -66,6 +66,7 @@ const BenchScene kScenes[] = {
     {"pictures_cells_x1/22_wedges/large_uniform_cards", 6, Cards::LargeAlike, 20.0, -1, 1},
     {"pictures_cells_x3/22_wedges/large_uniform_cards", 6, Cards::LargeAlike, 20.0, -1, 3},
     {"pictures_cells_x4/22_wedges/large_uniform_cards", 6, Cards::LargeAlike, 20.0, -1, 4},
+    {"pictures_cells_x5/22_wedges/large_uniform_cards", 6, Cards::LargeAlike, 20.0, -1, 5},
 };
 
 // An atlas of scale whose cells show a fixed photograph-like picture: smooth colour with grain,

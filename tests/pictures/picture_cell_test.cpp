@@ -199,8 +199,10 @@ TEST(PictureAtlasScale, CellsAsLargeAsTheLargestCardWithinTheTextureLimit) {
         {384, 16384, 1},   // the largest card is 192 pixels tall: the base cell
         {768, 16384, 2},   // 384
         {1080, 16384, 3},  // 540: cells of 384 × 576
-        {2160, 16384, 4},  // 1080: the largest cells, 512 × 768
-        {4320, 16384, 4},  // the memory bound holds
+        {1440, 16384, 4},  // 720: cells of 512 × 768
+        {2160, 16384, 5},  // 1080: the largest cells, 640 × 960
+        {4320, 16384, 5},  // the memory bound holds
+        {2160, 4096, 4},   // a 5120-wide atlas would not be taken
         {2160, 2048, 2},   // a 4096-wide atlas would not be taken
         {2160, 1024, 1},   // nor a 2048-wide one
         {0, 0, 1},         // no screen yet, no answer from OpenGL
@@ -208,6 +210,43 @@ TEST(PictureAtlasScale, CellsAsLargeAsTheLargestCardWithinTheTextureLimit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.screenHeight) + " " + std::to_string(c.maxTextureSize));
         EXPECT_EQ(pictureAtlasScaleFor(c.screenHeight, c.maxTextureSize), c.scale);
+    }
+}
+
+// A larger atlas's texture leaves out the rows below the grid but for where the lowest cells'
+// soft edge spills over: what it leaves out is black and transparent, as the texture's border
+// that the cards then sample instead is. The base atlas keeps its rows, as the carried one.
+TEST(PictureAtlasScale, TheTextureLeavesOutOnlyBlackTransparentRows) {
+    std::vector<unsigned char> mask;
+    std::string problem;
+    ASSERT_TRUE(decodeCarriedMask(&mask, &problem)) << problem;
+    for (int scale = 1; scale <= kLargestPictureAtlasScale; ++scale) {
+        SCOPED_TRACE(scale);
+        TextureImage image;
+        ASSERT_TRUE(startPictureAtlas(mask, scale, &image));
+        if (scale == 1) {
+            EXPECT_EQ(image.textureRows, 0);
+        } else {
+            EXPECT_EQ(image.textureRows, (kPictureGridRows * kPictureCellHeight + 1) * scale);
+            EXPECT_LT(image.textureRows, image.height);
+        }
+        const std::size_t kept =
+            static_cast<std::size_t>(image.textureRows > 0 ? image.textureRows : image.height);
+        const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 4;
+        const std::size_t end = static_cast<std::size_t>(image.height) * rowBytes;
+        std::size_t nonZero = 0;
+        for (std::size_t i = kept * rowBytes; i < end; ++i) nonZero += image.pixels[i] != 0;
+        EXPECT_EQ(nonZero, 0u);
+        // The spill is there: one row fewer would lose some of the soft edge.
+        if (scale > 1) {
+            std::size_t spilled = 0;
+            for (std::size_t i = (kept - static_cast<std::size_t>(scale)) * rowBytes;
+                 i < kept * rowBytes; ++i) {
+                spilled += image.pixels[i] != 0;
+            }
+            EXPECT_GT(spilled, 0u);
+        }
+        delete[] image.pixels;
     }
 }
 

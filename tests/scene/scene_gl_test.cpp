@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "platform/clock.h"
@@ -420,5 +422,85 @@ TEST(WholeFrame, CardShortcutsDrawEveryPixelAsBefore) {
                 seededFrames(context, size[0], size[1], createScene, leaveBuffersAlone);
             expectSameFrames(reference, drawn);
         }
+    }
+}
+
+namespace {
+
+// An atlas of the user's pictures at scale 2: every cell a gradient of its own, opaque but for a
+// transparent frame of a few texels, and the rows below the grid black and transparent, as
+// the picture atlas leaves them. With textureRows set its texture leaves out those rows but the
+// first of the carried mask's, as the picture atlas's does.
+template <bool leavesOutTheRowsBelow>
+class UserAtlasScene : public CerealScene {
+public:
+    using CerealScene::CerealScene;
+    void start() override {
+        CerealScene::start();
+        constexpr int scale = 2;
+        auto image = std::make_unique<TextureImage>();
+        image->bits = 32;
+        image->width = 1024 * scale;
+        image->height = 512 * scale;
+        const int gridRows = 384 * scale;
+        image->pixels = new unsigned char[static_cast<std::size_t>(image->width) *
+                                          static_cast<std::size_t>(image->height) * 4]();
+        for (int y = 0; y < gridRows; ++y) {
+            for (int x = 0; x < image->width; ++x) {
+                const int cellX = x % (128 * scale);
+                const int cellY = y % (192 * scale);
+                const bool frame =
+                    cellX < 6 || cellY < 6 || cellX >= 128 * scale - 6 || cellY >= 192 * scale - 6;
+                unsigned char* texel =
+                    image->pixels + (static_cast<std::size_t>(y * image->width + x)) * 4;
+                texel[0] = static_cast<unsigned char>(cellX);
+                texel[1] = static_cast<unsigned char>(cellY);
+                texel[2] = static_cast<unsigned char>(40 * (x / (128 * scale)) + y / 4);
+                texel[3] = frame ? 0 : 255;
+            }
+        }
+        if (leavesOutTheRowsBelow) image->textureRows = gridRows + scale;
+        offerAtlas(std::move(image), true);
+    }
+};
+
+void expectNoTextureMatrix() {
+    GLfloat matrix[16] = {};
+    glGetFloatv(GL_TEXTURE_MATRIX, matrix);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(matrix[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+}
+
+}  // namespace
+
+// A texture without the transparent rows below the grid shows the cards as the whole atlas
+// does, at sizes that put the texels at different fractions of a pixel; the texture matrix that
+// stretches the cards' coordinates is gone once the frame is done, for whatever draws next.
+TEST(WholeFrame, AnAtlasWithoutTheRowsBelowTheGridDrawsTheCardsAsTheWholeOne) {
+    const int sizes[][2] = {{192, 108}, {331, 187}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1]);
+        GlTestContext context;
+        ASSERT_TRUE(context.create(size[0], size[1]));
+        const auto whole =
+            seededFrames(context, size[0], size[1], createReferenceScene<UserAtlasScene<false>>,
+                         leaveBuffersAlone);
+        const auto cropped =
+            seededFrames(context, size[0], size[1], createReferenceScene<UserAtlasScene<true>>,
+                         expectNoTextureMatrix);
+        expectNoTextureMatrix();
+        const auto carried =
+            seededFrames(context, size[0], size[1], createScene, leaveBuffersAlone);
+        ASSERT_EQ(cropped.size(), whole.size());
+        int largest = 0;
+        for (std::size_t frame = 0; frame < whole.size(); ++frame) {
+            // The set-up took: the user's atlas is on the cards.
+            EXPECT_FALSE(whole[frame] == carried[frame]) << "frame " << frame + 1;
+            for (std::size_t i = 0; i < whole[frame].size(); ++i) {
+                largest = std::max(largest, std::abs(whole[frame][i] - cropped[frame][i]));
+            }
+        }
+        // The coordinates are stretched in single precision: a texel's weight may round the
+        // other way, never more than one level.
+        EXPECT_LE(largest, 1);
     }
 }
