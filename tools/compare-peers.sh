@@ -19,6 +19,9 @@
 # per frame), then the ratios vorlane / gleidescope, vorlane / vorlane through EGL and
 # vorlane-wayland / vorlane (median and range over the rounds) with the targets. A missed
 # target is a figure, not a failure.
+# First of all it runs the pixel check (tools/pixel-check.sh, pinned to the same cores): the
+# saver's figures compare with earlier ones only while it draws the same frames as before, so
+# "pixels unchanged" is one of the targets, met or missed like the others, at the end.
 # It installs xscreensaver-gl itself when it is missing (the test set-up never needs it). The
 # peer gets a HOME of its own whose .xscreensaver turns off desktop grabs and random images, so
 # it draws its built-in picture.
@@ -30,6 +33,8 @@
 #   VORLANE_PEER_WARMUP    seconds each saver runs before its window starts (default 3)
 #   VORLANE_PEER_SEED      the time() the seeded Linux saver seeds its scene from (default
 #                          1798000333, a time of this decade: see tools/thread-table.sh)
+#   VORLANE_PEER_PIXELS    0: leave the pixel check out (default 1); VORLANE_PIXEL_BASE names
+#                          the commit it compares with
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -66,8 +71,19 @@ if [ ! -x "$peer" ]; then
     done
 fi
 
-build=$out/peers
 mkdir -p "$out"
+pixels="left out (VORLANE_PEER_PIXELS=0)"
+if [ "${VORLANE_PEER_PIXELS:-1}" != 0 ]; then
+    echo "the pixel check, pinned to cores $cores (log: $out/pixel-check.log)"
+    if taskset -c "$cores" "$root/tools/pixel-check.sh" 2>&1 | tee "$out/pixel-check.log"; then
+        pixels="met"
+    else
+        pixels="MISSED (see $out/pixel-check.log)"
+    fi
+    echo
+fi
+
+build=$out/peers
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLANE_TESTS=ON \
     >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
 cmake --build "$build" --target vorlane vorlane-wayland show_on_sway >"$build.build.log" 2>&1 ||
@@ -239,3 +255,5 @@ print(f"  CPU ms per displayed frame  {spread(wayland)}  "
 print(f"  CPU s per s                 {spread(ratio('cpu_per_s', 'vorlane-wayland', 'vorlane'))}")
 print(f"  frames per s                {spread(ratio('fps', 'vorlane-wayland', 'vorlane'))}")
 PY
+echo
+echo "pixels unchanged (tools/pixel-check.sh, every kept frame byte for byte): $pixels"

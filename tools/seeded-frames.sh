@@ -1,10 +1,12 @@
-# Sourced by tools/run-linux.sh and tests/x11/seeded_frames_test.sh, the one way the Linux saver
-# runs seeded (tools/seeded_frames.c: a fixed seed, and a clock that moves by exactly one -delay
-# from frame to frame, so its frames are the same on every run):
+# Sourced by tools/run-linux.sh, tools/pixel-check.sh and tests/x11/seeded_frames_test.sh, the
+# one way the Linux saver runs seeded (tools/seeded_frames.c: a fixed seed, and a clock that moves
+# by exactly one -delay from frame to frame, so its frames are the same on every run):
 #   seeded_frames SAVER DIR SEED SECONDS STEP [ARG…]
 # runs SAVER -window ARG… on the X server that DISPLAY names until its clock has moved SECONDS
 # (whole seconds), keeping every STEPth frame (0: only the last) as DIR/frames/frame-NNNNN.ppm
-# and the last as DIR/frames/last.ppm, then ends it. Returns 1 when no last frame came.
+# and the last as DIR/frames/last.ppm, and the LP_NUM_THREADS llvmpipe drew with (the saver's
+# choice when the caller set none) as DIR/frames/threads, then ends it. Returns 1 when no last
+# frame came.
 seeded_frames() {
     local saver=$1 work=$2 seed=$3 seconds=$4 step=$5 pid _
     shift 5

@@ -12,7 +12,9 @@
  * Each frame is read back from the back buffer just before glXSwapBuffers and written, bottom
  * row last, as a binary PPM: every VORLANE_SEED_FRAME_STEP-th frame (0: none but the last) into
  * VORLANE_SEED_FRAME_DIR as frame-NNNNN.ppm, until the saver's clock has moved
- * VORLANE_SEED_SECONDS; that last frame is also written as last.ppm, and then the file "done". */
+ * VORLANE_SEED_SECONDS; that last frame is also written as last.ppm, then the file "threads"
+ * with the LP_NUM_THREADS that llvmpipe was given (the saver's own choice, or "unset"), and
+ * then the file "done". */
 #define _GNU_SOURCE
 #include <GL/gl.h>
 #include <GL/glx.h>
@@ -169,9 +171,17 @@ static void recordFrame(void) {
     }
     if (last) {
         writeFile("last.ppm", pixels, width, height);
-        char done[4096];
-        snprintf(done, sizeof done, "%s/done", setting("VORLANE_SEED_FRAME_DIR", "."));
-        FILE* marker = fopen(done, "we");
+        char path[4096];
+        const char* folder = setting("VORLANE_SEED_FRAME_DIR", ".");
+        /* Read at the last swap, after every context the saver made: the threads it drew with. */
+        snprintf(path, sizeof path, "%s/threads", folder);
+        FILE* threads = fopen(path, "we");
+        if (threads) {
+            fprintf(threads, "%s\n", setting("LP_NUM_THREADS", "unset"));
+            fclose(threads);
+        }
+        snprintf(path, sizeof path, "%s/done", folder);
+        FILE* marker = fopen(path, "we");
         if (marker) fclose(marker);
         finished = 1;
     }
