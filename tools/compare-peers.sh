@@ -232,7 +232,7 @@ print(f"  frames per s                {spread(fps)}")
 equal_per_second, equal_fps = ratio("cpu_per_s", "vorlane_equal"), ratio("fps", "vorlane_equal")
 print("at the peer's frame rate (vorlane's -delay set to it, round by round):")
 print(f"  CPU s per s                 {spread(equal_per_second)}  "
-      f"(target <= 0.5: {'met' if statistics.median(equal_per_second) <= 0.5 else 'missed'})")
+      f"(target <= 0.35: {'met' if statistics.median(equal_per_second) <= 0.35 else 'missed'})")
 print(f"  frames per s                {spread(equal_fps)}")
 print("\nvorlane (GLX first, its default) / vorlane through EGL alone:")
 print(f"  saver CPU ms per frame      {spread(ratio('ms_per_frame', 'vorlane', 'vorlane_egl'))}")
@@ -243,7 +243,9 @@ both = [(runs[r]["vorlane"]["ms_per_frame"] + runs[r]["vorlane"]["server_ms_per_
 print(f"  saver and Xvfb together     {spread(both)}")
 print(f"  frames per s                {spread(ratio('fps', 'vorlane', 'vorlane_egl'))}")
 print("\nvorlane seeded (the same scenes every round) / gleidescope, and live / seeded:")
-print(f"  seeded CPU ms per frame / gleidescope's  {spread(ratio('ms_per_frame', 'vorlane_seeded'))}")
+seeded = ratio('ms_per_frame', 'vorlane_seeded')
+print(f"  seeded CPU ms per frame / gleidescope's  {spread(seeded)}  "
+      f"(target <= 0.30: {'met' if statistics.median(seeded) <= 0.30 else 'missed'})")
 print(f"  live CPU ms per frame / seeded            "
       f"{spread(ratio('ms_per_frame', 'vorlane', 'vorlane_seeded'))}")
 print(f"  seeded frames per s                       "
