@@ -30,21 +30,11 @@ running=  # the saver of the run under way; none between runs, so no stale pid i
 
 work=
 
-cleanup() {
-    local status=$?
-    [ -z "$running" ] || kill "$running" 2>/dev/null || true
-    [ -z "$server" ] || kill "$server" 2>/dev/null || true
-    # The saver's logs stay for a failed run.
-    if [ "$status" -eq 0 ] && [ -n "$work" ]; then rm -rf "$work"; fi
-}
-trap cleanup EXIT
+source "$root/tools/saver-timing.sh"
+trap end_measured_run EXIT
 
 build=$out/first-frame
-mkdir -p "$out"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLANE_TESTS=OFF \
-    >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
-cmake --build "$build" -j 4 --target vorlane >"$build.build.log" 2>&1 ||
-    { cat "$build.build.log"; exit 1; }
+release_saver "$build" || exit 1
 saver=$build/host/x11/vorlane
 
 # The picture folders. A stamp beside each says which recipe made it; a folder from another
@@ -99,7 +89,6 @@ make_folder large
 make_folder listing
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorlane-first-frame.XXXXXX")
-source "$root/tools/saver-timing.sh"
 make_swap_counter "$work"
 # No .xscreensaver: the plain case must not pick up a folder from the user's settings.
 home=$work/home

@@ -29,22 +29,13 @@ server=
 running=
 work=
 
-cleanup() {
-    local status=$?
-    [ -z "$running" ] || kill "$running" 2>/dev/null || true
-    [ -z "$server" ] || kill "$server" 2>/dev/null || true
-    if [ "$status" -eq 0 ] && [ -n "$work" ]; then rm -rf "$work"; fi
-}
-trap cleanup EXIT
+source "$root/tools/saver-timing.sh"
+trap end_measured_run EXIT
 
 saver=${VORLANE_MEMORY_SAVER:-}
 if [ -z "$saver" ]; then
     build=$out/memory
-    mkdir -p "$out"
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLANE_TESTS=OFF \
-        >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
-    cmake --build "$build" -j 4 --target vorlane >"$build.build.log" 2>&1 ||
-        { cat "$build.build.log"; exit 1; }
+    release_saver "$build" || exit 1
     saver=$build/host/x11/vorlane
 fi
 
@@ -62,7 +53,6 @@ pictures_asked=(-images "$pictures")
 [ -z "${VORLANE_MEMORY_PLAIN:-}" ] || pictures_asked=()
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorlane-memory.XXXXXX")
-source "$root/tools/saver-timing.sh"
 source "$root/tools/virtual-display.sh"
 source "$root/tools/poll.sh"
 make_swap_counter "$work"
