@@ -13,12 +13,13 @@
 # it takes where GLX has nothing, to weigh its two ways of handing frames to the X server, and
 # once seeded (the swap counter fixes the time() it seeds from), so that every round draws the
 # same scenes: beside the live runs, whose scenes are each round's own, it shows how much of a
-# round's cost is the scenes it happened to draw.
+# round's cost is the scenes it happened to draw. The Wayland saver runs seeded too, with the
+# same seed, so that the two Linux savers are also weighed on the same frames.
 # Prints per saver and round CPU seconds per second, frames per second and CPU milliseconds per
 # displayed frame (and the display server's CPU: Xvfb's, or sway's for the Wayland saver, also
 # per frame), then the ratios vorlane / gleidescope, vorlane / vorlane through EGL and
-# vorlane-wayland / vorlane (median and range over the rounds) with the targets. A missed
-# target is a figure, not a failure.
+# vorlane-wayland / vorlane, live and seeded (median and range over the rounds) with the
+# targets. A missed target is a figure, not a failure.
 # First of all it runs the pixel check (tools/pixel-check.sh, pinned to the same cores): the
 # saver's figures compare with earlier ones only while it draws the same frames as before, so
 # "pixels unchanged" is one of the targets, met or missed like the others, at the end.
@@ -128,12 +129,15 @@ measure() {  # measure NAME ROUND COMMAND…: one saver's window, appended to $r
     echo "$name $round $t0 $t1 $c0 $c1 $s0 $s1 $x0 $x1" >>"$results"
 }
 
-measure_wayland() {  # measure_wayland ROUND: the Wayland saver's window on a sway of its own
-    local name=vorlane-wayland round=$1
+# measure_wayland NAME ROUND [VARIABLE=VALUE…]: the Wayland saver's window on a sway of its own,
+# with the variables given in its environment
+measure_wayland() {
+    local name=$1 round=$2
+    shift 2
     local count=$work/$name.$round.swaps pid_file=$work/$name.$round.pids
     mkdir -p "$work/$name.$round"
     "$show_on_sway" --outputs 1920x1080 --hold "$pid_file" "$work/$name.$round" /usr/bin/env \
-        VORLANE_SWAP_COUNT_FILE="$count" LD_PRELOAD="$work/swap_counter.so" \
+        VORLANE_SWAP_COUNT_FILE="$count" LD_PRELOAD="$work/swap_counter.so" "$@" \
         /usr/bin/taskset -c "$cores" "$wayland_saver" \
         >"$work/$name.$round.log" 2>&1 </dev/null &
     local shower=$!
@@ -171,15 +175,16 @@ for round in $(seq "$rounds"); do
     if [ $((round % 2)) -eq 1 ]; then
         measure vorlane "$round" "$saver" -root
         measure gleidescope "$round" "$peer" -root
-        measure_wayland "$round"
+        measure_wayland vorlane-wayland "$round"
     else
-        measure_wayland "$round"
+        measure_wayland vorlane-wayland "$round"
         measure gleidescope "$round" "$peer" -root
         measure vorlane "$round" "$saver" -root
     fi
     measure vorlane_equal "$round" "$saver" -root -delay "$(delay_for_peer_rate "$round")"
     measure vorlane_egl "$round" env VORLANE_X11_GL=egl "$saver" -root
     measure vorlane_seeded "$round" env VORLANE_FIXED_TIME="$seed" "$saver" -root
+    measure_wayland vorlane-wayland_seeded "$round" VORLANE_FIXED_TIME="$seed"
 done
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
@@ -206,13 +211,13 @@ for line in open(results):
 
 print(f"\nmachine: {cores} CPUs, {cpu}; Mesa {mesa} llvmpipe on Xvfb; xscreensaver-gl "
       f"{peer_version}; every saver pinned to cores {pinned}; load at the end {load}")
-print(f"{'round':>5} {'saver':16} {'CPU s/s':>8} {'frames/s':>9} {'CPU ms/frame':>13} "
+print(f"{'round':>5} {'saver':22} {'CPU s/s':>8} {'frames/s':>9} {'CPU ms/frame':>13} "
       f"{'server CPU s/s':>15} {'server ms/frame':>16}")
 for rnd in sorted(runs):
     for name in ("vorlane", "vorlane_egl", "vorlane_seeded", "gleidescope", "vorlane_equal",
-                 "vorlane-wayland"):
+                 "vorlane-wayland", "vorlane-wayland_seeded"):
         r = runs[rnd][name]
-        print(f"{rnd:>5} {name:16} {r['cpu_per_s']:8.3f} {r['fps']:9.1f} {r['ms_per_frame']:13.2f} "
+        print(f"{rnd:>5} {name:22} {r['cpu_per_s']:8.3f} {r['fps']:9.1f} {r['ms_per_frame']:13.2f} "
               f"{r['server_per_s']:15.3f} {r['server_ms_per_frame']:16.2f}")
 
 def ratio(key, saver="vorlane", other="gleidescope"):
@@ -256,6 +261,12 @@ print(f"  CPU ms per displayed frame  {spread(wayland)}  "
       f"(target <= 1.0: {'met' if statistics.median(wayland) <= 1.0 else 'missed'})")
 print(f"  CPU s per s                 {spread(ratio('cpu_per_s', 'vorlane-wayland', 'vorlane'))}")
 print(f"  frames per s                {spread(ratio('fps', 'vorlane-wayland', 'vorlane'))}")
+wayland_seeded = ratio("ms_per_frame", "vorlane-wayland_seeded", "vorlane_seeded")
+print("both seeded (the same scenes):")
+print(f"  CPU ms per displayed frame  {spread(wayland_seeded)}  "
+      f"(target <= 1.0: {'met' if statistics.median(wayland_seeded) <= 1.0 else 'missed'})")
+print(f"  frames per s                "
+      f"{spread(ratio('fps', 'vorlane-wayland_seeded', 'vorlane_seeded'))}")
 PY
 echo
 echo "pixels unchanged (tools/pixel-check.sh, every kept frame byte for byte): $pixels"
