@@ -30,7 +30,7 @@ constexpr float kBackgroundHalfExtent = 32.0f;
 constexpr double kWidestAspectAtHalfExtent = 1.8;
 
 bool stretchesTexture(const TextureImage* image) {
-    return image != nullptr && image->textureRows > 0 && image->textureRows < image->height;
+    return image != nullptr && uploadedRows(*image) < image->height;
 }
 
 }  // namespace
@@ -186,7 +186,7 @@ void CerealScene::prepareFrame() {
     if (stretchesTexture(image)) {
         glMatrixMode(GL_TEXTURE);
         glLoadIdentity();
-        glScaled(1.0, static_cast<double>(image->height) / image->textureRows, 1.0);
+        glScaled(1.0, static_cast<double>(image->height) / uploadedRows(*image), 1.0);
         glMatrixMode(GL_MODELVIEW);
     }
     // The cards are white and opaque (Card::draw), so the texel alone is what modulating would

@@ -17,3 +17,9 @@ struct TextureImage {
     // cell holds a picture of its own.
     std::int32_t distinctCells = 0;
 };
+
+// The rows the texture of image holds: textureRows where it leaves some out, else them all.
+inline std::int32_t uploadedRows(const TextureImage& image) {
+    return image.textureRows > 0 && image.textureRows < image.height ? image.textureRows
+                                                                     : image.height;
+}

@@ -31,11 +31,8 @@ bool uploadTexture(TextureImage* image) {
     // The rows lie with no gap between them; OpenGL's default would pad each to 4 bytes.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // The rows lie from the top: a texture of fewer rows takes the first of them.
-    const GLsizei rows = image->textureRows > 0 && image->textureRows < image->height
-                             ? image->textureRows
-                             : image->height;
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), image->width, rows, 0, format,
-                 GL_UNSIGNED_BYTE, image->pixels);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), image->width, uploadedRows(*image),
+                 0, format, GL_UNSIGNED_BYTE, image->pixels);
     delete[] image->pixels;
     image->pixels = nullptr;
     return true;
